@@ -1,0 +1,31 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "about/FileProbe.h"
+#include "about/RegistryApi.h"
+#include "app/ApplicationIdentity.h"
+#include "app/Form1.h"
+#include "app/ProgramStarter.h"
+#include "app/Version.h"
+#include "app/WindowServices.h"
+#include "datetime/SystemClock.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(tapirel::ApplicationTitle()));
+    QApplication::setApplicationVersion(QStringLiteral(TAPIREL_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("tapirel-xp"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
+    tapirel::InstallFrenchLanguage(app);
+    tapirel::InstallFontSubstitutes();
+
+    auto programs = tapirel::CreateNativeProgramStarter();
+    auto registry = tapirel::CreateNativeRegistry();
+    auto files = tapirel::CreateNativeFileProbe();
+    auto clock = tapirel::CreateNativeSystemClock();
+    tapirel::PlatformServices platform{*programs, *registry, *files, *clock};
+
+    tapirel::Form1 mainWindow(platform);
+    mainWindow.show();
+    return QApplication::exec();
+}
