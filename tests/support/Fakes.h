@@ -1,0 +1,119 @@
+#pragma once
+// Recording stand-ins for the platform seams: nothing real is started,
+// read or changed by a test.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "about/FileProbe.h"
+#include "about/RegistryApi.h"
+#include "app/ProgramStarter.h"
+#include "datetime/SystemClock.h"
+
+namespace tapirel::testing {
+
+class FakeProgramStarter : public ProgramStarter {
+public:
+    void StartProgram(const std::string& path) override {
+        attempts.push_back(path);
+        if (failing.count(path) != 0 || failAll) throw ProgramStartError("cannot start " + path);
+        started.push_back(path);
+    }
+    std::vector<std::string> attempts;  // every call, failed ones included
+    std::vector<std::string> started;   // the calls that succeeded
+    std::set<std::string> failing;
+    bool failAll = false;
+};
+
+class FakeFileProbe : public FileProbe {
+public:
+    bool OrdinaryFileExists(const std::string& path) override {
+        asked.push_back(path);
+        return files.count(path) != 0;
+    }
+    std::set<std::string> files;
+    std::vector<std::string> asked;
+};
+
+class FakeClock : public SystemClock {
+public:
+    LocalDateTime Now() override { return now; }
+    void SetDate(const CalendarDate& date) override {
+        setCalls.push_back(date);
+        if (refuse) throw DateChangeError("refused");
+        now.date = date;
+    }
+    LocalDateTime now{{2003, 9, 28}, 14, 15, 0};
+    std::vector<CalendarDate> setCalls;
+    bool refuse = false;
+};
+
+// A registry of exact bytes. Key paths and value names compare without
+// regard to case, as Windows compares them.
+class FakeRegistry : public RegistryApi {
+public:
+    struct Value {
+        std::uint32_t type = 1;
+        std::string bytes;  // exact data, terminators included
+    };
+
+    void Set(const std::string& key, const std::string& name, Value value) {
+        keys[Lower(key)][Lower(name)] = std::move(value);
+    }
+    void AddKey(const std::string& key) { keys[Lower(key)]; }
+
+    long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
+                 RegistryHandle& handle) override {
+        opens.push_back({root, keyName, access});
+        if (openResult != 0) return openResult;
+        if (root != kHkeyLocalMachine || keys.count(Lower(keyName)) == 0) return 2;  // ERROR_FILE_NOT_FOUND
+        handle = nextHandle++;
+        openHandles.insert(handle);
+        handleKeys[handle] = Lower(keyName);
+        return 0;
+    }
+    long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
+                    std::uint32_t& size) override {
+        ++queries;
+        if (openHandles.count(key) == 0) return 6;  // ERROR_INVALID_HANDLE
+        const auto& values = keys[handleKeys[key]];
+        const auto found = values.find(Lower(valueName));
+        if (found == values.end()) return 2;
+        if (found->second.bytes.size() > size) return 234;  // ERROR_MORE_DATA
+        type = found->second.type;
+        std::copy(found->second.bytes.begin(), found->second.bytes.end(), data);
+        size = static_cast<std::uint32_t>(found->second.bytes.size());
+        return 0;
+    }
+    long CloseKey(RegistryHandle key) override {
+        closes.push_back(key);
+        openHandles.erase(key);
+        return 0;
+    }
+
+    struct OpenCall {
+        std::uint32_t root;
+        std::string key;
+        std::uint32_t access;
+    };
+    std::map<std::string, std::map<std::string, Value>> keys;
+    std::vector<OpenCall> opens;
+    std::vector<RegistryHandle> closes;
+    std::set<RegistryHandle> openHandles;
+    std::map<RegistryHandle, std::string> handleKeys;
+    int queries = 0;
+    long openResult = 0;  // non-zero: every open fails with it (access denied is 5)
+    RegistryHandle nextHandle = 0x100;
+
+private:
+    static std::string Lower(std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    }
+};
+
+}  // namespace tapirel::testing

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for the headless window tests.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "app/WindowServices.h"
+
+namespace tapirel::testing {
+
+// Runs `action` on the next modal window other than `current` as soon as it
+// is shown: the standard way to answer a box or drive a window opened by a
+// call that only returns once that window is closed. Gives up after
+// `attempts` turns of the event loop so a missing window fails the test
+// instead of hanging it.
+inline void OnNextModal(std::function<void(QWidget*)> action, QWidget* current = nullptr, int attempts = 2000) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(1);
+    auto remaining = std::make_shared<int>(attempts);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, current, remaining] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != current && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        } else if (--*remaining <= 0) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("OnNextModal: no modal window appeared");
+            // Unblock whatever waits: close the topmost modal window, if any.
+            if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace tapirel::testing
+
+// A Qt Test main that sets the program's language and fonts first.
+#define TAPIREL_GUI_TEST_MAIN(TestClass)                 \
+    int main(int argc, char** argv) {                    \
+        QApplication app(argc, argv);                    \
+        tapirel::InstallFrenchLanguage(app);             \
+        tapirel::InstallFontSubstitutes();               \
+        TestClass test;                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                       \
+        return QTest::qExec(&test, argc, argv);          \
+    }
