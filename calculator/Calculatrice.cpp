@@ -1,7 +1,253 @@
 #include "calculator/Calculatrice.h"
 
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <limits>
+
+#include "about/frmAbout.h"
+#include "app/WindowServices.h"
+#include "calculator/ReadoutLabel.h"
+
 namespace tapirel {
 
-Calculatrice::Calculatrice(CalculatorEngine&, PlatformServices&, QWidget* parent) : FormWindow(QStringLiteral("Calculatrice"), 6000, 3000, QColor(255, 255, 255), false, parent) {}
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 255, 0);
+const QString kTitle = QStringLiteral("Calculatrice");
+
+// Places of the keypad, in twips: four rows and five columns.
+constexpr int kRowTop[] = {720, 1320, 1920, 2520};
+constexpr int kColumnLeft[] = {2040, 2640, 3240, 3960, 4560};
+constexpr int kKey = 480;
+
+struct KeyPlace {
+    int column;
+    int row;
+    int width;
+};
+// Number(0) to Number(9): the "0" key is two columns wide.
+constexpr KeyPlace kNumberPlace[10] = {{0, 3, 1080}, {0, 2, kKey}, {1, 2, kKey}, {2, 2, kKey}, {0, 1, kKey},
+                                       {1, 1, kKey}, {2, 1, kKey}, {0, 0, kKey}, {1, 0, kKey}, {2, 0, kKey}};
+// Operator(0) to Operator(4) and their captions, which the engine reads.
+constexpr KeyPlace kOperatorPlace[5] = {{4, 2, kKey}, {3, 1, kKey}, {3, 2, kKey}, {4, 1, kKey}, {3, 3, kKey}};
+const char* const kOperatorCaption[5] = {"/", "+", "X", "-", "="};
+const char* const kOperatorName[5] = {"Diviser", "Plus", "Multiplier", "Moins", "Égal"};
+
+QRect KeyRect(const KeyPlace& place) {
+    return TwipsRect(kColumnLeft[place.column], kRowTop[place.row], place.width, kKey);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& caption, const QRect& rect,
+                        const QString& accessibleName = QString()) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setGeometry(rect);
+    // No default button: Enter does not click a key the focus is not on.
+    button->setAutoDefault(false);
+    if (!accessibleName.isEmpty()) button->setAccessibleName(accessibleName);
+    return button;
+}
+
+QLabel* MakeAmountLabel(QWidget* parent, const char* name, const QString& caption, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(TwipsRect(0, top, 2415, 495));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, kGreen);
+    label->setPalette(palette);
+    return label;
+}
+
+QLineEdit* MakeAmountBox(QWidget* parent, const char* name, const QString& prompt, int top, QLabel* label) {
+    auto* box = new QLineEdit(prompt, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(TwipsRect(2640, top, 3135, 495));
+    // No length limit (a line edit otherwise stops at 32767 characters).
+    box->setMaxLength(std::numeric_limits<int>::max());
+    box->setAccessibleName(label->text());
+    box->setCursorPosition(0);
+    label->setBuddy(box);
+    return box;
+}
+
+// A key's caption as the engine expects it. Some desktops add "&" mnemonic
+// markers to button texts on their own; they are not part of the caption.
+std::string Caption(const QPushButton* button) {
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    return text.toStdString();
+}
+
+}  // namespace
+
+Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform, QWidget* parent)
+    : FormWindow(kTitle, 8175, 6285, kYellow, true, parent), engine_(engine), platform_(platform) {
+    setObjectName(QStringLiteral("Calculatrice"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/crest.png")));
+    QFont windowFont(QStringLiteral("System"));
+    windowFont.setPointSizeF(9.75);
+    windowFont.setBold(true);
+    setFont(windowFont);
+
+    aPropos_ = menuBar()->addAction(QStringLiteral("A Propos de"));
+    aPropos_->setObjectName(QStringLiteral("a_prpos"));
+
+    readout_ = new ReadoutLabel(client());
+    readout_->setObjectName(QStringLiteral("Readout"));
+    readout_->setAccessibleName(QStringLiteral("Affichage"));
+    readout_->setGeometry(TwipsRect(2040, 225, 3000, 375));
+    readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    readout_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    readout_->setLineWidth(1);
+    readout_->setAutoFillBackground(true);
+    QPalette readoutPalette = readout_->palette();
+    readoutPalette.setColor(QPalette::Window, kYellow);
+    readoutPalette.setColor(QPalette::WindowText, Qt::black);
+    readout_->setPalette(readoutPalette);
+    QFont readoutFont(QStringLiteral("MS Sans Serif"));
+    readoutFont.setPointSizeF(12);
+    readoutFont.setBold(true);
+    readout_->setDesignFont(readoutFont);
+
+    for (int i = 0; i < 10; ++i) {
+        const QString digit = QString::number(i);
+        number_[static_cast<std::size_t>(i)] = MakeButton(client(), QStringLiteral("Number(%1)").arg(i), digit,
+                                                          KeyRect(kNumberPlace[i]), digit);
+        connect(number_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { NumberClick(i); });
+    }
+    for (int i = 0; i < 5; ++i) {
+        operator_[static_cast<std::size_t>(i)] =
+            MakeButton(client(), QStringLiteral("Operator(%1)").arg(i), QString::fromLatin1(kOperatorCaption[i]),
+                       KeyRect(kOperatorPlace[i]), QString::fromUtf8(kOperatorName[i]));
+        connect(operator_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { OperatorClick(i); });
+    }
+    cancel_ = MakeButton(client(), QStringLiteral("Cancel"), QStringLiteral("C"), KeyRect({3, 0, kKey}),
+                         QStringLiteral("Effacer tout"));
+    cancelEntry_ = MakeButton(client(), QStringLiteral("CancelEntry"), QStringLiteral("CE"), KeyRect({4, 0, kKey}),
+                              QStringLiteral("Effacer l'entrée"));
+    decimal_ = MakeButton(client(), QStringLiteral("Decimal"), QStringLiteral("."), KeyRect({2, 3, kKey}),
+                          QStringLiteral("Virgule"));
+    percent_ = MakeButton(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
+                          QStringLiteral("Pour cent"));
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        engine_.PressCancel();
+        ShowReadout();
+    });
+    connect(cancelEntry_, &QPushButton::clicked, this, [this] {
+        engine_.PressCancelEntry();
+        ShowReadout();
+    });
+    connect(decimal_, &QPushButton::clicked, this, [this] {
+        engine_.PressDecimal();
+        ShowReadout();
+    });
+    connect(percent_, &QPushButton::clicked, this, [this] {
+        engine_.PressPercent();
+        ShowReadout();
+    });
+
+    label1_ = MakeAmountLabel(client(), "Label1", QStringLiteral("Montant en Franc"), 3240);
+    montantff_ = MakeAmountBox(client(), "montantff", QStringLiteral("Entrez ici votre somme en Franc"), 3240, label1_);
+    label2_ = MakeAmountLabel(client(), "Label2", QStringLiteral("Montant en Euro"), 4080);
+    montanteuro_ =
+        MakeAmountBox(client(), "montanteuro", QStringLiteral("Entrez ici votre somme en Euro"), 4080, label2_);
+
+    boutonFFenEuro_ = MakeButton(client(), QStringLiteral("BoutonFFenEuro"), QStringLiteral("FF-->Euro"),
+                                 TwipsRect(360, 5040, 1815, 735), QStringLiteral("Francs en euros"));
+    boutonEuroEnFF_ = MakeButton(client(), QStringLiteral("BoutonEuroEnFF"), QStringLiteral("Euro-->FF"),
+                                 TwipsRect(6000, 5040, 1815, 735), QStringLiteral("Euros en francs"));
+    command1_ = MakeButton(client(), QStringLiteral("Command1"), QStringLiteral("Quitter"),
+                           TwipsRect(3120, 5400, 1215, 495));
+    connect(boutonEuroEnFF_, &QPushButton::clicked, this,
+            [this] { ConvertAmount(ConversionDirection::EurosToFrancs, montanteuro_, montantff_); });
+    connect(boutonFFenEuro_, &QPushButton::clicked, this,
+            [this] { ConvertAmount(ConversionDirection::FrancsToEuros, montantff_, montanteuro_); });
+    connect(command1_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
+    connect(aPropos_, &QAction::triggered, this, &Calculatrice::OpenAbout);
+
+    // The focus order: the digits from 0 to 9, C, CE, +, -, X, /, =, %, the
+    // decimal key, then the converter (the labels take no focus).
+    QWidget* const order[] = {number_[0],   number_[1],    number_[2],  number_[3],      number_[4],
+                              number_[5],   number_[6],    number_[7],  number_[8],      number_[9],
+                              cancel_,      cancelEntry_,  operator_[1], operator_[3],   operator_[2],
+                              operator_[0], operator_[4],  percent_,    decimal_,        montantff_,
+                              montanteuro_, boutonFFenEuro_, boutonEuroEnFF_, command1_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    number_[0]->setFocus();
+
+    placeClientAt(2580, 2745);
+
+    // The load step: the engine keeps its fields from earlier openings.
+    engine_.SetNotificationHandler([this](CalculatorEngine::Notification n) { OnEngineNotification(n); });
+    engine_.Load();
+    ShowReadout();
+}
+
+Calculatrice::~Calculatrice() {
+    // The engine outlives this window; it must not call back into it.
+    engine_.SetNotificationHandler(nullptr);
+}
+
+QString Calculatrice::NotificationText(CalculatorEngine::Notification notification) {
+    switch (notification) {
+        case CalculatorEngine::Notification::DivisionByZero: return QStringLiteral("Division par zéro.");
+        case CalculatorEngine::Notification::Overflow:
+            return QStringLiteral("Dépassement de capacité : le nombre est trop grand.");
+    }
+    return {};
+}
+
+QString Calculatrice::ConversionFailureText(ConversionDirection direction, ConversionFailure failure) {
+    const bool euros = direction == ConversionDirection::EurosToFrancs;
+    switch (failure) {
+        case ConversionFailure::NotANumber:
+            return euros ? QStringLiteral("Le montant en euros n'est pas un nombre.\n"
+                                          "Tapez un montant en chiffres, par exemple 12,5.")
+                         : QStringLiteral("Le montant en francs n'est pas un nombre.\n"
+                                          "Tapez un montant en chiffres, par exemple 12,5.");
+        case ConversionFailure::OutOfRange:
+            return euros ? QStringLiteral("Le montant en euros est trop grand pour être converti.")
+                         : QStringLiteral("Le montant en francs est trop grand pour être converti.");
+    }
+    return {};
+}
+
+void Calculatrice::NumberClick(int index) {
+    engine_.PressNumber(Caption(Number(index)));
+    ShowReadout();
+}
+
+void Calculatrice::OperatorClick(int index) {
+    engine_.PressOperator(Caption(Operator(index)));
+    ShowReadout();
+}
+
+void Calculatrice::ShowReadout() { readout_->setFullText(QString::fromStdString(engine_.ReadoutText())); }
+
+void Calculatrice::OnEngineNotification(CalculatorEngine::Notification notification) {
+    // The readout is refreshed only after the key's operation returns, so
+    // behind the box it still shows the operand.
+    ShowMessage(NotificationText(notification), MessageStyle::Exclamation, kTitle);
+}
+
+void Calculatrice::ConvertAmount(ConversionDirection direction, QLineEdit* source, QLineEdit* target) {
+    const ConversionResult result = Convert(direction, source->text().toStdString());
+    if (!result.converted) {
+        // Both boxes keep their texts, so the user can mend the amount typed.
+        ShowMessage(ConversionFailureText(direction, result.failure), MessageStyle::Exclamation, kTitle);
+        return;
+    }
+    target->setText(QString::fromStdString(result.text));
+}
+
+void Calculatrice::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
 
 }  // namespace tapirel

@@ -1,0 +1,225 @@
+// The converter's arithmetic: rounding to the cent, exact half cents, and
+// the texts it refuses.
+#include "calculator/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tapirel {
+namespace {
+
+constexpr auto kToFrancs = ConversionDirection::EurosToFrancs;
+constexpr auto kToEuros = ConversionDirection::FrancsToEuros;
+
+struct ConversionCase {
+    ConversionDirection direction;
+    std::string source;
+    std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ConversionCase& c) {
+    return out << (c.direction == kToFrancs ? "Euro-->FF " : "FF-->Euro ") << '"' << c.source << "\" -> \""
+               << c.expected << '"';
+}
+
+class ConvertTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConvertTest, GivesTheTargetText) {
+    const auto& c = GetParam();
+    const ConversionResult result = Convert(c.direction, c.source);
+    ASSERT_TRUE(result.converted);
+    EXPECT_EQ(result.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ConvertTest,
+                         ::testing::Values(ConversionCase{kToFrancs, "1", "6,56"},
+                                           ConversionCase{kToFrancs, "10", "65,6"},
+                                           ConversionCase{kToFrancs, "1000", "6559,57"},
+                                           ConversionCase{kToFrancs, "-1", "-6,56"},
+                                           ConversionCase{kToEuros, "100", "15,24"},
+                                           ConversionCase{kToEuros, "1000", "152,45"},
+                                           ConversionCase{kToEuros, "6,55957", "1"},
+                                           // 81,994625 francs before the rounding.
+                                           ConversionCase{kToFrancs, "12,5", "81,99"}));
+
+// Amounts that land exactly on half a cent go up, toward plus infinity.
+INSTANTIATE_TEST_SUITE_P(
+    ExactHalfCents, ConvertTest,
+    ::testing::Values(ConversionCase{kToFrancs, "11500", "75435,06"},    // 75435,055
+                      ConversionCase{kToFrancs, "-11500", "-75435,05"},  // -75435,055
+                      ConversionCase{kToFrancs, "-500", "-3279,78"},     // -3279,785
+                      ConversionCase{kToFrancs, "500", "3279,79"},
+                      ConversionCase{kToFrancs, "0,5", "3,28"},             // 3,279785: no tie, plain rounding
+                      ConversionCase{kToEuros, "80,97789165", "12,35"},     // exactly 12,345 euros
+                      ConversionCase{kToEuros, "-80,97789165", "-12,34"},   // exactly -12,345 euros
+                      ConversionCase{kToEuros, "0,03279785", "0,01"},       // exactly half a cent
+                      ConversionCase{kToEuros, "-0,03279785", "0"},         // -0,005 goes up to zero, unsigned
+                      ConversionCase{kToEuros, "0,03279784", "0"},          // just below half a cent
+                      ConversionCase{kToEuros, "-0,03279786", "-0,01"}));   // just beyond, downward
+
+// The forms TextToNumber reads, and amounts at the edges of exact arithmetic.
+INSTANTIATE_TEST_SUITE_P(
+    TextForms, ConvertTest,
+    ::testing::Values(ConversionCase{kToFrancs, "007", "45,92"},            // leading zeros
+                      ConversionCase{kToFrancs, "1,500", "9,84"},           // trailing zeros
+                      ConversionCase{kToFrancs, ",5", "3,28"},
+                      ConversionCase{kToFrancs, "-,5", "-3,28"},
+                      ConversionCase{kToFrancs, "5,", "32,8"},
+                      ConversionCase{kToFrancs, "0", "0"},
+                      ConversionCase{kToFrancs, "-0,", "0"},
+                      ConversionCase{kToFrancs, "0,001", "0,01"},           // 0,00655957
+                      ConversionCase{kToEuros, "0,01", "0"},                // 0,0015 euros
+                      ConversionCase{kToFrancs, "1,5E+3", "9839,36"},       // exponent form: 9839,355
+                      ConversionCase{kToFrancs, "1E-30", "0"},
+                      ConversionCase{kToFrancs, "-1E-30", "0"},
+                      ConversionCase{kToEuros, "1E-400", "0"},              // reads as zero
+                      ConversionCase{kToFrancs, "0E+999999999", "0"},
+                      // 13 digits of euros: exact cents still in plain digits.
+                      ConversionCase{kToFrancs, "1234567890123,45", "8098234495017,08"},
+                      // Past 10^15 the result is written in the exponent form.
+                      ConversionCase{kToFrancs, "1E+30", "6,55957E+30"},
+                      ConversionCase{kToEuros, "6,55957E+30", "1E+30"},
+                      // Thirty-one significant digits, the longest exact text.
+                      ConversionCase{kToFrancs, "1000000000000000000000000000,005", "6,55957E+27"},
+                      ConversionCase{kToEuros, "0,0000000000000000000000000000001", "0"}));
+
+// Beyond 31 significant digits or 10^31, the four double steps answer.
+class FallbackTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(FallbackTest, AgreesWithTheFourSteps) {
+    const auto& c = GetParam();
+    const ConversionResult exact = Convert(c.direction, c.source);
+    const ConversionResult steps = ConvertByFourSteps(c.direction, c.source);
+    ASSERT_TRUE(exact.converted);
+    ASSERT_TRUE(steps.converted);
+    EXPECT_EQ(exact.text, steps.text);
+    EXPECT_EQ(exact.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondExact, FallbackTest,
+    ::testing::Values(ConversionCase{kToFrancs, "1,00000000000000000000000000000001", "6,56"},  // 33 digits
+                      ConversionCase{kToEuros, "1E+300", "1,524490172374104E+299"},
+                      ConversionCase{kToFrancs, "1E+200", "6,55957E+200"},
+                      // Near the top of the double range the product by 100 of
+                      // the rounding step would overflow; the amount is whole anyway.
+                      ConversionCase{kToFrancs, "2E+307", "1,311914E+308"}));
+
+// The four double steps keep the converter's original results; they only
+// miss the exact half cents, which Convert computes exactly.
+class FourStepsTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(FourStepsTest, GivesTheTargetText) {
+    const auto& c = GetParam();
+    const ConversionResult result = ConvertByFourSteps(c.direction, c.source);
+    ASSERT_TRUE(result.converted);
+    EXPECT_EQ(result.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, FourStepsTest,
+                         ::testing::Values(ConversionCase{kToFrancs, "1", "6,56"},
+                                           ConversionCase{kToFrancs, "10", "65,6"},
+                                           ConversionCase{kToFrancs, "1000", "6559,57"},
+                                           ConversionCase{kToFrancs, "-1", "-6,56"},
+                                           ConversionCase{kToEuros, "100", "15,24"},
+                                           ConversionCase{kToEuros, "1000", "152,45"},
+                                           ConversionCase{kToEuros, "6,55957", "1"},
+                                           ConversionCase{kToFrancs, "12,5", "81,99"},
+                                           // The binary product falls just short of the half cent.
+                                           ConversionCase{kToFrancs, "11500", "75435,05"}));
+
+struct FailureCase {
+    ConversionDirection direction;
+    std::string source;
+    ConversionFailure failure;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+    return out << (c.direction == kToFrancs ? "Euro-->FF " : "FF-->Euro ") << '"' << c.source << '"';
+}
+
+class ConvertFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConvertFailureTest, FailsWithTheReason) {
+    const auto& c = GetParam();
+    for (const auto& result : {Convert(c.direction, c.source), ConvertByFourSteps(c.direction, c.source)}) {
+        EXPECT_FALSE(result.converted);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.text, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ConvertFailureTest,
+    ::testing::Values(FailureCase{kToFrancs, "Entrez ici votre somme en Euro", ConversionFailure::NotANumber},
+                      FailureCase{kToEuros, "Entrez ici votre somme en Franc", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, "", ConversionFailure::NotANumber},
+                      FailureCase{kToEuros, "douze", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, ",", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, "-", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, "12.5", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, "1,2,3", ConversionFailure::NotANumber},
+                      FailureCase{kToFrancs, " 12", ConversionFailure::NotANumber},
+                      // Digits beyond double range.
+                      FailureCase{kToFrancs, "1E+400", ConversionFailure::OutOfRange},
+                      FailureCase{kToEuros, std::string(400, '9'), ConversionFailure::OutOfRange},
+                      // The amount reads, but its value in francs is beyond double range.
+                      FailureCase{kToFrancs, "1E+308", ConversionFailure::OutOfRange},
+                      FailureCase{kToFrancs, "-1,7E+308", ConversionFailure::OutOfRange}));
+
+// An amount given in units of 10^-decimals, written as a user types it.
+std::string AmountText(std::int64_t units, int decimals) {
+    const std::int64_t magnitude = units < 0 ? -units : units;
+    std::int64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    std::string text = (units < 0 ? "-" : "") + std::to_string(magnitude / scale);
+    if (decimals > 0) {
+        const std::string fraction = std::to_string(magnitude % scale);
+        text += "," + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+    }
+    return text;
+}
+
+// Over whole euros from -20000 to 20000 and over every cent from -200 to 200
+// euros, the exact computation differs from the four double steps only on
+// exact half cents of francs.
+TEST(ConvertAgreement, EurosDifferFromTheFourStepsOnlyOnExactHalfCents) {
+    int ties = 0;
+    for (const int decimals : {0, 2}) {
+        for (std::int64_t units = -20000; units <= 20000; ++units) {
+            const std::string text = AmountText(units, decimals);
+            // Francs in cents are units * 655957 / 10^(3 + decimals): a half
+            // cent exactly when the remainder is half the divisor.
+            const std::int64_t divisor = decimals == 0 ? 1000 : 100000;
+            const std::int64_t remainder = (units * 655957) % divisor;
+            const bool halfCent = remainder == divisor / 2 || remainder == -divisor / 2;
+            const ConversionResult exact = Convert(kToFrancs, text);
+            const ConversionResult steps = ConvertByFourSteps(kToFrancs, text);
+            ASSERT_TRUE(exact.converted && steps.converted) << text;
+            if (halfCent) {
+                ++ties;
+            } else {
+                EXPECT_EQ(exact.text, steps.text) << text;
+            }
+        }
+    }
+    EXPECT_EQ(ties, 40);  // 500, 1500, ... 19500 euros and their negatives
+}
+
+// Francs typed to the cent never give an exact half cent of euros, and are
+// far from one, so both ways agree on all of them.
+TEST(ConvertAgreement, FrancsInCentsAgreeWithTheFourSteps) {
+    for (std::int64_t units = -20000; units <= 20000; ++units) {
+        const std::string text = AmountText(units, 2);
+        const ConversionResult exact = Convert(kToEuros, text);
+        const ConversionResult steps = ConvertByFourSteps(kToEuros, text);
+        ASSERT_TRUE(exact.converted && steps.converted) << text;
+        EXPECT_EQ(exact.text, steps.text) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tapirel
