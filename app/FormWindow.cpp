@@ -1,9 +1,35 @@
 #include "app/FormWindow.h"
 
+#include <QActionEvent>
+#include <QApplication>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
+
+#include <functional>
 
 namespace tapirel {
+
+namespace {
+
+// An empty menu bar has no height; once it holds items it pushes the client
+// area down. It tells its window after each change of its items, when its
+// own size hint is already up to date.
+class FormMenuBar : public QMenuBar {
+public:
+    FormMenuBar(QWidget* parent, std::function<void()> changed) : QMenuBar(parent), changed_(std::move(changed)) {}
+
+protected:
+    void actionEvent(QActionEvent* event) override {
+        QMenuBar::actionEvent(event);
+        changed_();
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+}  // namespace
 
 QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
@@ -33,10 +59,22 @@ FormWindow::FormWindow(const QString& caption, int clientWidthTwips, int clientH
 
 QMenuBar* FormWindow::menuBar() {
     if (!menuBar_) {
-        menuBar_ = new QMenuBar(this);
+        // The client area, first child of the window, is the first destroyed
+        // with it: a menu item removed after that finds nothing to place.
+        menuBar_ = new FormMenuBar(this, [this, client = QPointer<QWidget>(client_)] {
+            if (client) relayout();
+        });
         // The menu bar stays inside the window on every platform, so the
         // client area keeps the same place under it.
         menuBar_->setNativeMenuBar(false);
+        // Menus keep the desktop's own colours and font rather than taking
+        // the window's background and the font its controls are designed with.
+        QPalette menuPalette = QApplication::palette(menuBar_);
+        menuPalette.setResolveMask(~QPalette::ResolveMask(0));  // every role set, none inherited
+        menuBar_->setPalette(menuPalette);
+        QFont menuFont = QApplication::font(menuBar_);
+        menuFont.setResolveMask(QFont::AllPropertiesResolved);
+        menuBar_->setFont(menuFont);
         relayout();
     }
     return menuBar_;
