@@ -1,0 +1,65 @@
+# The Windows side: everything without Qt cross-built with MinGW-w64 (the
+# window-free code, the Windows backends of program start, registry,
+# existence test and clock, the program file's resources) and its tests run
+# under wine64 against the real Windows calls, in a throw-away Wine prefix.
+ensure_packages wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
+
+_windows_prefix=""
+_windows_previous_exit_trap=""
+
+# Ends the prefix's wineserver and removes the prefix, whatever happened.
+_windows_cleanup() {
+    if [ -n "$_windows_prefix" ] && [ -d "$_windows_prefix" ]; then
+        WINEPREFIX="$_windows_prefix" wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX="$_windows_prefix" wineserver -w >/dev/null 2>&1 || true
+        rm -rf "$_windows_prefix"
+    fi
+    _windows_prefix=""
+}
+
+windows_stage() {
+    local started=$SECONDS
+    local build="${TAPIREL_WINDOWS_BUILD:-$ROOT/build/windows}"
+    local wine64
+    wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+
+    if ! configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON -DTAPIREL_BUILD_GUI=OFF; then
+        echo "==> Windows cross build failed"
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    echo "==> Windows cross build: $((SECONDS - started)) s"
+
+    # Wine's settings for this stage only (local -x: exported, and gone when
+    # the function returns). No display: the tests open no window, and Wine
+    # must not look for one. No Mono or Gecko install, no Wine debug output.
+    local -x WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    local -x DISPLAY="" WAYLAND_DISPLAY=""
+    _windows_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-wine.XXXXXX")"
+    local -x WINEPREFIX="$_windows_prefix"
+    _windows_previous_exit_trap="$(trap -p EXIT)"
+    trap _windows_cleanup EXIT
+
+    # A fresh prefix, then wait until its wineserver has written it and ended.
+    local booted=$SECONDS
+    "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
+    wineserver -w
+    echo "==> Wine prefix ready: $((SECONDS - booted)) s"
+
+    # A persistent wineserver, warmed by a first program whose standard
+    # streams go nowhere: the background programs Wine starts with it
+    # (services, device manager) inherit those streams instead of ctest's
+    # output pipe, on which ctest would otherwise wait for ever.
+    wineserver -p
+    "$wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+
+    run_ctest "$build"
+
+    _windows_cleanup
+    trap - EXIT
+    [ -z "$_windows_previous_exit_trap" ] || eval "$_windows_previous_exit_trap"
+    echo "==> Windows stage: $((SECONDS - started)) s"
+}
+
+windows_stage
