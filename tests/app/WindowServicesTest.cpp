@@ -1,0 +1,205 @@
+// The window services: modal opening and unloading, ending the program,
+// the message box, French texts and font stand-ins; and the embedded pictures.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+
+#include "app/WindowServices.h"
+#include "tests/support/GuiTest.h"
+
+using tapirel::testing::OnNextModal;
+
+namespace {
+
+// A window that counts its builds, as a window's load handler would.
+class CountingWindow : public QWidget {
+public:
+    explicit CountingWindow(int& builds) : QWidget(nullptr, Qt::Window) { ++builds; }
+};
+
+}  // namespace
+
+class WindowServicesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // OpenModal shows the window modally over its owner and returns only
+    // once the window is unloaded, which destroys it; both ways of unloading
+    // (UnloadWindow and the close box) end the call.
+    void openModalWaitsUntilUnloaded_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("UnloadWindow") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void openModalWaitsUntilUnloaded() {
+        QFETCH(bool, closeBox);
+        QWidget owner;
+        owner.show();
+        int builds = 0;
+        QPointer<QWidget> window = new CountingWindow(builds);
+        bool seenModal = false;
+        bool seenOverOwner = false;
+        bool ownerBlocked = false;
+        bool returnedEarly = true;
+        bool returned = false;
+        OnNextModal([&](QWidget* modal) {
+            seenModal = modal == window && window->isModal() && window->isVisible();
+            seenOverOwner = window->parentWidget() == &owner && window->isWindow();
+            ownerBlocked = QGuiApplication::modalWindow() == window->windowHandle();
+            returnedEarly = returned;
+            if (closeBox) {
+                window->close();
+            } else {
+                tapirel::UnloadWindow(window);
+            }
+        });
+        tapirel::OpenModal(window, &owner);
+        returned = true;
+        QVERIFY(seenModal);
+        QVERIFY(seenOverOwner);
+        QVERIFY(ownerBlocked);
+        QVERIFY(!returnedEarly);
+        QVERIFY(!window);  // its controls never outlive the opening
+        QCOMPARE(builds, 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // EndProgram leaves every event loop, the nested one of an open modal
+    // window too, and hides every window at once.
+    void endProgramFromAModalWindow() {
+        QWidget owner;
+        owner.show();
+        QPointer<QWidget> window;
+        bool openModalReturned = false;
+        QTimer::singleShot(0, &owner, [&] {
+            int builds = 0;
+            window = new CountingWindow(builds);
+            OnNextModal([](QWidget*) { tapirel::EndProgram(); });
+            tapirel::OpenModal(window, &owner);
+            openModalReturned = true;
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(openModalReturned);
+        QVERIFY(!owner.isVisible());
+        QVERIFY(!window || !window->isVisible());
+    }
+
+    void showMessage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<int>("expectedIcon");
+        QTest::newRow("plain, untitled") << "Date incorrecte." << int(tapirel::MessageStyle::Plain) << ""
+                                         << "Tapirel XP" << int(QMessageBox::NoIcon);
+        QTest::newRow("exclamation, titled") << "Division par zéro." << int(tapirel::MessageStyle::Exclamation)
+                                             << "Calculatrice" << "Calculatrice" << int(QMessageBox::Warning);
+        QTest::newRow("exclamation, untitled") << "Attention" << int(tapirel::MessageStyle::Exclamation) << ""
+                                               << "Tapirel XP" << int(QMessageBox::Warning);
+    }
+
+    // One OK button, the icon of the style, the application title by default;
+    // the call returns when the box is closed.
+    void showMessage() {
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(QString, title);
+        QFETCH(QString, expectedTitle);
+        QFETCH(int, expectedIcon);
+        QString seenText, seenTitle;
+        int seenIcon = -1;
+        QMessageBox::StandardButtons seenButtons;
+        bool modal = false;
+        OnNextModal([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box) {
+                widget->close();
+                return;
+            }
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            seenIcon = box->icon();
+            seenButtons = box->standardButtons();
+            modal = box->isModal();
+            box->button(QMessageBox::Ok)->click();
+        });
+        tapirel::ShowMessage(text, static_cast<tapirel::MessageStyle>(style), title);
+        QCOMPARE(seenText, text);
+        QCOMPARE(seenTitle, expectedTitle);
+        QCOMPARE(seenIcon, expectedIcon);
+        QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(modal);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // Qt's own buttons and the locale speak French, whatever the machine's settings.
+    void frenchLanguage() {
+        QCOMPARE(QLocale().language(), QLocale::French);
+        QCOMPARE(QLocale().toString(12.5), QStringLiteral("12,5"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    }
+
+    // The fonts the windows were designed with resolve to installed faces
+    // of the same kind.
+    void fontStandIns_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("acceptable");
+        QTest::newRow("Tempus Sans ITC") << "Tempus Sans ITC" << QStringList({"URW Chancery L", "Z003"});
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << QStringList({"Liberation Sans", "DejaVu Sans"});
+        QTest::newRow("System") << "System" << QStringList({"DejaVu Sans", "Liberation Sans"});
+    }
+
+    void fontStandIns() {
+        QFETCH(QString, family);
+        QFETCH(QStringList, acceptable);
+        // Without the foundry that fontconfig may add: "Z003 [urw]".
+        const QString resolved = QFontInfo(QFont(family)).family().section(QStringLiteral(" ["), 0, 0);
+        QVERIFY2(acceptable.contains(resolved), qPrintable(family + QStringLiteral(" -> ") + resolved));
+    }
+
+    // Every picture is linked into the program and the tests, at its size.
+    void pictures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("padlock") << ":/icons/padlock.png" << QSize(32, 32);
+        QTest::newRow("crest") << ":/icons/crest.png" << QSize(32, 32);
+        QTest::newRow("tools") << ":/icons/tools.png" << QSize(32, 32);
+        QTest::newRow("datetime") << ":/icons/datetime.png" << QSize(16, 16);
+        QTest::newRow("calculator") << ":/images/calculator.png" << QSize(48, 48);
+        QTest::newRow("looped square") << ":/images/looped-square.png" << QSize(32, 32);
+        QTest::newRow("computer") << ":/images/computer.png" << QSize(32, 32);
+        QTest::newRow("about") << ":/images/about.jpg" << QSize(800, 600);
+    }
+
+    void pictures() {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QPixmap picture(path);
+        QVERIFY2(!picture.isNull(), qPrintable(path));
+        QCOMPARE(picture.size(), size);
+    }
+
+    // The program icon is a 16-colour picture: olive, yellow and black among them.
+    void padlockColours() {
+        const QImage padlock = QImage(QStringLiteral(":/icons/padlock.png")).convertToFormat(QImage::Format_ARGB32);
+        QSet<QRgb> colours;
+        for (int y = 0; y < padlock.height(); ++y) {
+            for (int x = 0; x < padlock.width(); ++x) {
+                const QRgb pixel = padlock.pixel(x, y);
+                if (qAlpha(pixel) != 0) colours.insert(pixel | 0xff000000u);
+            }
+        }
+        QVERIFY(colours.size() <= 16);
+        QVERIFY(colours.contains(qRgb(128, 128, 0)));
+        QVERIFY(colours.contains(qRgb(255, 255, 0)));
+        QVERIFY(colours.contains(qRgb(0, 0, 0)));
+    }
+};
+
+TAPIREL_GUI_TEST_MAIN(WindowServicesTest)
+#include "WindowServicesTest.moc"
