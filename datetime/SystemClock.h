@@ -2,6 +2,7 @@
 // The system clock: read for the date and time window, set by its "Date" button.
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace tapirel {
 
@@ -20,9 +21,26 @@ struct LocalDateTime {
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
+// Why the system did not take a new date; the window words its message from
+// this, so each backend maps its own errors onto it.
+enum class DateChangeRefusal {
+    NotAuthorised,      // the right to set the clock is missing or the user declined to give it
+    AutomaticTimeSync,  // the clock follows network time, which must be turned off first
+    NoService,          // no time service to ask, and no right to set the clock directly
+    OutOfRange,         // the system's clock cannot hold that date
+    NoAnswer,           // the time service never answered: the change may still happen
+    Failed,             // any other refusal
+};
+
 class DateChangeError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DateChangeError(const std::string& detail) : DateChangeError(DateChangeRefusal::Failed, detail) {}
+    DateChangeError(DateChangeRefusal reason, const std::string& detail)
+        : std::runtime_error(detail), reason_(reason) {}
+    DateChangeRefusal reason() const noexcept { return reason_; }
+
+private:
+    DateChangeRefusal reason_;
 };
 
 class SystemClock {
@@ -30,8 +48,9 @@ public:
     virtual ~SystemClock() = default;
     // The current local date and time.
     virtual LocalDateTime Now() = 0;
-    // Makes `date` the system's current date, keeping the time of day.
-    // Throws DateChangeError when the system refuses or cannot do it.
+    // Makes `date` the system's current date, keeping the local time of day.
+    // Throws DateChangeError when the system refuses or cannot do it; the
+    // clock is then unchanged (except after NoAnswer, where nobody knows).
     virtual void SetDate(const CalendarDate& date) = 0;
 };
 
