@@ -1,7 +1,153 @@
 #include "datetime/Form4.h"
 
+#include <QAction>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "about/frmAbout.h"
+#include "app/WindowServices.h"
+#include "datetime/DateOperations.h"
+#include "datetime/DateRules.h"
+
 namespace tapirel {
 
-Form4::Form4(PlatformServices&, QWidget* parent) : FormWindow(QStringLiteral("Date et Heure"), 6000, 3000, QColor(255, 255, 255), false, parent) {}
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+// 35 blanks, "Modifier" and a trailing blank: the blanks push the word to the
+// right within the label, over the "Date" button.
+const QString kModifierCaption = QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier ");
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
+                  const QColor& background) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    // Plain text keeps the leading blanks of a caption as they are.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, background);
+    label->setPalette(palette);
+    return label;
+}
+
+QFont ButtonFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(14.25);
+    return font;
+}
+
+QFont ReadoutFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(12);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+Form4::Form4(PlatformServices& platform, QWidget* parent)
+    : FormWindow(QStringLiteral("Date et Heure"), 6105, 4020, kRed, false, parent), platform_(platform) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/datetime.png")));
+
+    aPrposDe_ = menuBar()->addAction(QStringLiteral("A Propos de"));
+    aPrposDe_->setObjectName(QStringLiteral("a_prpos_de"));
+
+    command1_ = MakeButton(client(), "Command1", QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495));
+    command1_->setFont(ButtonFont());
+    label1_ = MakeLabel(client(), "Label1", QString(), TwipsRect(2160, 360, 1815, 495), kWhite);
+    label1_->setFont(ReadoutFont());
+    label1_->setAccessibleName(QStringLiteral("Date du jour"));
+
+    command2_ = MakeButton(client(), "Command2", QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495));
+    command2_->setFont(ButtonFont());
+    label2_ = MakeLabel(client(), "Label2", QString(), TwipsRect(2160, 1320, 1815, 495), kWhite);
+    label2_->setFont(ReadoutFont());
+    label2_->setAccessibleName(QStringLiteral("Heure actuelle"));
+
+    label3_ = MakeLabel(client(), "Label3", kModifierCaption, TwipsRect(720, 2160, 3615, 375), kRed);
+    label3_->setAccessibleName(QStringLiteral("Modifier"));
+
+    command3_ = MakeButton(client(), "Command3", QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495));
+    command3_->setAccessibleName(QStringLiteral("Modifier la date"));
+    command4_ = MakeButton(client(), "Command4", QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
+
+    setTabOrder(command1_, command2_);
+    setTabOrder(command2_, command3_);
+    setTabOrder(command3_, command4_);
+    command1_->setFocus();
+
+    connect(command1_, &QPushButton::clicked, this, &Form4::ShowDate);
+    connect(command2_, &QPushButton::clicked, this, &Form4::ShowTime);
+    connect(command3_, &QPushButton::clicked, this, &Form4::ChangeDate);
+    connect(command4_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
+    connect(aPrposDe_, &QAction::triggered, this, &Form4::OpenAbout);
+}
+
+void Form4::ShowDate() { label1_->setText(QString::fromStdString(CurrentDateText(platform_.clock))); }
+
+void Form4::ShowTime() { label2_->setText(QString::fromStdString(CurrentTimeText(platform_.clock))); }
+
+void Form4::ChangeDate() {
+    const QString answer = AskText(this, QStringLiteral("Entrez une nouvelle date sous le format JJ/MM/AAAA."),
+                                   QString(), QString::number(0));
+    // The length is the first test; a text of the right length that is no
+    // real date (31/02/2004, ab/cd/efgh) gets the same answer, and in
+    // either case the clock is not touched.
+    const auto date = DateFromAnswer(answer.toStdString());
+    if (!date) {
+        ShowMessage(QStringLiteral("Vous n'avez pas entré une date valide."), MessageStyle::Plain);
+        return;
+    }
+    try {
+        platform_.clock.SetDate(*date);
+    } catch (const DateChangeError& error) {
+        // A refusal is no success: it says why the date stayed, with the
+        // exclamation icon that sets it apart from the plain success box.
+        ShowMessage(DateRefusalMessage(error.reason()), MessageStyle::Exclamation);
+        return;
+    }
+    ShowMessage(QStringLiteral("La nouvelle date est ") + FormatDate(*date, QStringLiteral("dddd d mmmm yyyy")),
+                MessageStyle::Plain);
+}
+
+void Form4::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
+
+QString DateRefusalMessage(DateChangeRefusal reason) {
+    switch (reason) {
+    case DateChangeRefusal::NotAuthorised:
+        return QStringLiteral("La date n'a pas été changée : l'autorisation de modifier l'horloge du système "
+                              "n'a pas été accordée.");
+    case DateChangeRefusal::AutomaticTimeSync:
+        return QStringLiteral("La date n'a pas été changée : le système règle son horloge automatiquement par "
+                              "le réseau. Désactivez ce réglage automatique pour changer la date à la main.");
+    case DateChangeRefusal::NoService:
+        return QStringLiteral("La date n'a pas été changée : le service d'heure du système est absent et ce "
+                              "programme n'a pas le droit de modifier l'horloge.");
+    case DateChangeRefusal::OutOfRange:
+        return QStringLiteral("La date n'a pas été changée : l'horloge du système n'accepte pas cette date.");
+    case DateChangeRefusal::NoAnswer:
+        return QStringLiteral("Le service d'heure du système n'a pas répondu : la date n'a peut-être pas été "
+                              "changée. Vérifiez-la avec le bouton « Date ? ».");
+    case DateChangeRefusal::Failed:
+        break;
+    }
+    return QStringLiteral("La date n'a pas été changée : le système a refusé la modification.");
+}
 
 }  // namespace tapirel

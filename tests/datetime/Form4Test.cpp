@@ -1,0 +1,446 @@
+#include "datetime/Form4.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+#include "about/frmAbout.h"
+#include "app/WindowServices.h"
+#include "datetime/DateOperations.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/GuiTest.h"
+
+Q_DECLARE_METATYPE(tapirel::CalendarDate)
+Q_DECLARE_METATYPE(tapirel::LocalDateTime)
+Q_DECLARE_METATYPE(tapirel::DateChangeRefusal)
+
+namespace tapirel {
+namespace {
+
+using testing::OnNextModal;
+
+const QString kInvalid = QStringLiteral("Vous n'avez pas entré une date valide.");
+
+// A clock that refuses every change for one reason, as a backend would.
+class RefusingClock : public testing::FakeClock {
+public:
+    explicit RefusingClock(DateChangeRefusal reason) : reason_(reason) {}
+    void SetDate(const CalendarDate& date) override {
+        setCalls.push_back(date);
+        throw DateChangeError(reason_, "refused");
+    }
+
+private:
+    DateChangeRefusal reason_;
+};
+
+enum class Answer { Ok, Cancel, CloseBox };
+
+// What the "Date" button showed: its input box, then its message box.
+struct Dialogue {
+    bool sawInputBox = false;
+    QString prompt;
+    QString inputTitle;
+    QString defaultAnswer;
+    QStringList inputButtons;
+    bool sawMessage = false;
+    QString message;
+    QString messageTitle;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int messageButtonCount = 0;
+    QString messageButton;
+};
+
+QStringList ButtonTexts(QWidget* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->findChildren<QDialogButtonBox*>().value(0)->buttons()) texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+// Clicks "Date", answers its input box, and closes the message box that follows.
+Dialogue ClickDate(Form4& window, Answer answer, const QString& typed = QString(), bool typeIt = true) {
+    Dialogue seen;
+    OnNextModal(
+        [&seen, answer, typed, typeIt](QWidget* modal) {
+            auto* box = qobject_cast<QInputDialog*>(modal);
+            if (box == nullptr) {
+                modal->close();
+                return;
+            }
+            seen.sawInputBox = true;
+            seen.prompt = box->labelText();
+            seen.inputTitle = box->windowTitle();
+            seen.defaultAnswer = box->findChild<QLineEdit*>()->text();
+            seen.inputButtons = ButtonTexts(box);
+            OnNextModal(
+                [&seen](QWidget* next) {
+                    if (auto* message = qobject_cast<QMessageBox*>(next)) {
+                        seen.sawMessage = true;
+                        seen.message = message->text();
+                        seen.messageTitle = message->windowTitle();
+                        seen.icon = message->icon();
+                        seen.messageButtonCount = static_cast<int>(message->buttons().size());
+                        if (!message->buttons().isEmpty()) seen.messageButton = message->buttons().first()->text();
+                    }
+                    next->close();
+                },
+                box);
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            switch (answer) {
+            case Answer::Ok:
+                if (typeIt) box->findChild<QLineEdit*>()->setText(typed);
+                buttons->button(QDialogButtonBox::Ok)->click();
+                break;
+            case Answer::Cancel:
+                buttons->button(QDialogButtonBox::Cancel)->click();
+                break;
+            case Answer::CloseBox:
+                box->close();
+                break;
+            }
+        },
+        &window);
+    window.Command3()->click();
+    return seen;
+}
+
+}  // namespace
+
+class Form4Test : public QObject {
+    Q_OBJECT
+
+private:
+    testing::FakeProgramStarter programs_;
+    testing::FakeRegistry registry_;
+    testing::FakeFileProbe files_;
+
+private Q_SLOTS:
+    void layoutOfTheWindow() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Date et Heure"));
+        QCOMPARE(window.client()->size(), QSize(TwipsToPixels(6105), TwipsToPixels(4020)));
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(window.minimumSize() != window.maximumSize());  // resizable
+        QVERIFY(!window.windowIcon().isNull());
+
+        struct Row {
+            QWidget* control;
+            QString caption;
+            QRect place;
+        };
+        const std::vector<Row> rows{
+            {window.Command1(), QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495)},
+            {window.Label1(), QString(), TwipsRect(2160, 360, 1815, 495)},
+            {window.Command2(), QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495)},
+            {window.Label2(), QString(), TwipsRect(2160, 1320, 1815, 495)},
+            {window.Label3(), QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier "), TwipsRect(720, 2160, 3615, 375)},
+            {window.Command3(), QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495)},
+            {window.Command4(), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495)},
+        };
+        for (const Row& row : rows) {
+            QCOMPARE(row.control->parentWidget(), window.client());
+            QCOMPARE(row.control->geometry(), row.place);
+            if (auto* label = qobject_cast<QLabel*>(row.control)) {
+                QCOMPARE(label->text(), row.caption);
+            } else {
+                QCOMPARE(qobject_cast<QPushButton*>(row.control)->text(), row.caption);
+            }
+        }
+        QCOMPARE(window.Label3()->text().size(), 44);
+
+        for (QPushButton* button : {window.Command1(), window.Command2()}) {
+            QCOMPARE(button->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(button->font().pointSizeF(), 14.25);
+            QVERIFY(!button->font().bold());
+        }
+        for (QLabel* label : {window.Label1(), window.Label2()}) {
+            QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(label->font().pointSizeF(), 12.0);
+            QVERIFY(label->font().bold());
+            QCOMPARE(label->palette().color(QPalette::Window), QColor(255, 255, 255));
+            QVERIFY(label->autoFillBackground());
+            QVERIFY(!label->accessibleName().isEmpty());
+        }
+        QCOMPARE(window.Label3()->palette().color(QPalette::Window), QColor(255, 0, 0));
+
+        // The menu: one top-level item without sub-items.
+        QAction* about = window.AboutItem();
+        QCOMPARE(about->objectName(), QStringLiteral("a_prpos_de"));
+        QCOMPARE(about->text(), QStringLiteral("A Propos de"));
+        QVERIFY(about->menu() == nullptr);
+        QCOMPARE(window.findChild<QMenuBar*>()->actions(), QList<QAction*>{about});
+    }
+
+    void focusOrderStartsAtDate() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        QCOMPARE(window.focusWidget(), window.Command1());
+        QList<QWidget*> order;
+        QWidget* widget = window.Command1();
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus) order << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != window.Command1());
+        QCOMPARE(order, (QList<QWidget*>{window.Command1(), window.Command2(), window.Command3(), window.Command4()}));
+    }
+
+    void readoutsShowTheClock_data() {
+        QTest::addColumn<LocalDateTime>("now");
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QString>("timeText");
+        QTest::newRow("afternoon") << LocalDateTime{{2003, 9, 28}, 14, 15, 0} << "09-28-2003" << "14:15:00";
+        QTest::newRow("midnight") << LocalDateTime{{2004, 1, 5}, 0, 0, 0} << "01-05-2004" << "00:00:00";
+        QTest::newRow("last second") << LocalDateTime{{1999, 12, 31}, 23, 59, 59} << "12-31-1999" << "23:59:59";
+    }
+    void readoutsShowTheClock() {
+        QFETCH(LocalDateTime, now);
+        QFETCH(QString, dateText);
+        QFETCH(QString, timeText);
+        testing::FakeClock clock;
+        clock.now = now;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        QVERIFY(window.Label1()->text().isEmpty());
+        QVERIFY(window.Label2()->text().isEmpty());
+
+        window.Command1()->click();
+        QCOMPARE(window.Label1()->text(), dateText);
+        QVERIFY(window.Label2()->text().isEmpty());
+        window.Command2()->click();
+        QCOMPARE(window.Label2()->text(), timeText);
+        QCOMPARE(window.Label1()->text(), dateText);
+
+        // The labels keep their value until the next click, which reads the clock again.
+        clock.now = LocalDateTime{{2011, 11, 11}, 7, 8, 9};
+        QCOMPARE(window.Label1()->text(), dateText);
+        window.Command1()->click();
+        QCOMPARE(window.Label1()->text(), QStringLiteral("11-11-2011"));
+        QCOMPARE(window.Label2()->text(), timeText);
+        window.Command2()->click();
+        QCOMPARE(window.Label2()->text(), QStringLiteral("07:08:09"));
+    }
+
+    void inputBoxAsksForTheDate() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        const Dialogue seen = ClickDate(window, Answer::Cancel);
+        QVERIFY(seen.sawInputBox);
+        QCOMPARE(seen.prompt, QStringLiteral("Entrez une nouvelle date sous le format JJ/MM/AAAA."));
+        QCOMPARE(seen.inputTitle, QStringLiteral("Tapirel XP"));
+        QCOMPARE(seen.defaultAnswer, QStringLiteral("0"));
+        QCOMPARE(seen.inputButtons, (QStringList{QStringLiteral("Annuler"), QStringLiteral("OK")}));
+    }
+
+    void dateAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("typeIt");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("dateSet");
+        QTest::addColumn<CalendarDate>("newDate");
+        QTest::addColumn<QString>("dateAfter");
+
+        const int ok = static_cast<int>(Answer::Ok);
+        const CalendarDate none{};
+        QTest::newRow("OK on the default 0") << ok << QString() << false << kInvalid << false << none << "09-28-2003";
+        QTest::newRow("Annuler") << static_cast<int>(Answer::Cancel) << QString() << false << kInvalid << false << none
+                                 << "09-28-2003";
+        QTest::newRow("close box") << static_cast<int>(Answer::CloseBox) << QString() << false << kInvalid << false
+                                   << none << "09-28-2003";
+        QTest::newRow("empty answer") << ok << "" << true << kInvalid << false << none << "09-28-2003";
+        QTest::newRow("5/1/2004, 8 characters") << ok << "5/1/2004" << true << kInvalid << false << none
+                                                << "09-28-2003";
+        QTest::newRow("trailing blank, 11 characters") << ok << "05/01/2004 " << true << kInvalid << false << none
+                                                       << "09-28-2003";
+        QTest::newRow("31/02/2004 does not exist") << ok << "31/02/2004" << true << kInvalid << false << none
+                                                   << "09-28-2003";
+        QTest::newRow("ab/cd/efgh") << ok << "ab/cd/efgh" << true << kInvalid << false << none << "09-28-2003";
+        QTest::newRow("05/01/2004") << ok << "05/01/2004" << true
+                                    << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") << true
+                                    << CalendarDate{2004, 1, 5} << "01-05-2004";
+        QTest::newRow("05.01.2004") << ok << "05.01.2004" << true
+                                    << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") << true
+                                    << CalendarDate{2004, 1, 5} << "01-05-2004";
+        QTest::newRow("leap day") << ok << "29-02-2004" << true
+                                  << QStringLiteral("La nouvelle date est dimanche 29 février 2004") << true
+                                  << CalendarDate{2004, 2, 29} << "02-29-2004";
+    }
+    void dateAnswers() {
+        QFETCH(int, answer);
+        QFETCH(QString, typed);
+        QFETCH(bool, typeIt);
+        QFETCH(QString, message);
+        QFETCH(bool, dateSet);
+        QFETCH(CalendarDate, newDate);
+        QFETCH(QString, dateAfter);
+
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        const Dialogue seen = ClickDate(window, static_cast<Answer>(answer), typed, typeIt);
+        QVERIFY(seen.sawMessage);
+        QCOMPARE(seen.message, message);
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.messageTitle, QStringLiteral("Tapirel XP"));
+        QCOMPARE(seen.messageButtonCount, 1);
+        QCOMPARE(seen.messageButton, QStringLiteral("OK"));
+        if (dateSet) {
+            QCOMPARE(clock.setCalls, std::vector<CalendarDate>{newDate});
+        } else {
+            QVERIFY(clock.setCalls.empty());
+        }
+        // The time of day stays, and "Date ?" shows the date now in force.
+        QCOMPARE(clock.now.hour, 14);
+        QCOMPARE(clock.now.minute, 15);
+        window.Command1()->click();
+        QCOMPARE(window.Label1()->text(), dateAfter);
+    }
+
+    void refusedChanges_data() {
+        QTest::addColumn<DateChangeRefusal>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not authorised")
+            << DateChangeRefusal::NotAuthorised
+            << QStringLiteral("La date n'a pas été changée : l'autorisation de modifier l'horloge du système n'a pas "
+                              "été accordée.");
+        QTest::newRow("network time") << DateChangeRefusal::AutomaticTimeSync
+                                      << QStringLiteral("La date n'a pas été changée : le système règle son horloge "
+                                                        "automatiquement par le réseau. Désactivez ce réglage "
+                                                        "automatique pour changer la date à la main.");
+        QTest::newRow("no service") << DateChangeRefusal::NoService
+                                    << QStringLiteral("La date n'a pas été changée : le service d'heure du système "
+                                                      "est absent et ce programme n'a pas le droit de modifier "
+                                                      "l'horloge.");
+        QTest::newRow("out of range") << DateChangeRefusal::OutOfRange
+                                      << QStringLiteral("La date n'a pas été changée : l'horloge du système "
+                                                        "n'accepte pas cette date.");
+        QTest::newRow("no answer") << DateChangeRefusal::NoAnswer
+                                   << QStringLiteral("Le service d'heure du système n'a pas répondu : la date n'a "
+                                                     "peut-être pas été changée. Vérifiez-la avec le bouton "
+                                                     "« Date ? ».");
+        QTest::newRow("other") << DateChangeRefusal::Failed
+                               << QStringLiteral("La date n'a pas été changée : le système a refusé la "
+                                                 "modification.");
+    }
+    void refusedChanges() {
+        QFETCH(DateChangeRefusal, reason);
+        QFETCH(QString, message);
+        RefusingClock clock(reason);
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
+        QCOMPARE(clock.setCalls, (std::vector<CalendarDate>{CalendarDate{2004, 1, 5}}));
+        QVERIFY(seen.sawMessage);
+        QCOMPARE(seen.message, message);
+        QVERIFY(!seen.message.contains(QStringLiteral("La nouvelle date est")));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.messageTitle, QStringLiteral("Tapirel XP"));
+        QCOMPARE(seen.messageButtonCount, 1);
+        window.Command1()->click();
+        QCOMPARE(window.Label1()->text(), QStringLiteral("09-28-2003"));
+    }
+
+    void closingAndReopeningEmptiesTheLabels() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        QWidget owner;
+        owner.show();
+        int openings = 0;
+        // "Quitter" closes the first opening, the title bar's close box the second.
+        for (const bool byQuitter : {true, false}) {
+            bool emptyAtOpening = false;
+            OnNextModal(
+                [&](QWidget* modal) {
+                    auto* form = qobject_cast<Form4*>(modal);
+                    if (form == nullptr) {
+                        modal->close();
+                        return;
+                    }
+                    ++openings;
+                    emptyAtOpening = form->Label1()->text().isEmpty() && form->Label2()->text().isEmpty();
+                    form->Command1()->click();
+                    form->Command2()->click();
+                    if (byQuitter) {
+                        form->Command4()->click();
+                    } else {
+                        form->close();
+                    }
+                },
+                &owner);
+            OpenModal(new Form4(platform), &owner);
+            QVERIFY(emptyAtOpening);
+            QVERIFY(owner.isVisible());
+        }
+        QCOMPARE(openings, 2);
+    }
+
+    void aboutOpensOverThisWindow() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        QWidget* aboutParent = nullptr;
+        bool sawAbout = false;
+        OnNextModal(
+            [&](QWidget* modal) {
+                sawAbout = qobject_cast<frmAbout*>(modal) != nullptr;
+                aboutParent = modal->parentWidget();
+                modal->close();
+            },
+            &window);
+        window.AboutItem()->trigger();
+        QVERIFY(sawAbout);
+        QCOMPARE(aboutParent, &window);
+        QVERIFY(window.isVisible());
+    }
+
+    void frenchDateNames_data() {
+        QTest::addColumn<CalendarDate>("date");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        const QString full = QStringLiteral("dddd d mmmm yyyy");
+        QTest::newRow("lundi") << CalendarDate{2004, 1, 5} << full << QStringLiteral("lundi 5 janvier 2004");
+        QTest::newRow("mardi") << CalendarDate{2000, 10, 31} << full << QStringLiteral("mardi 31 octobre 2000");
+        QTest::newRow("mercredi") << CalendarDate{2007, 8, 15} << full << QStringLiteral("mercredi 15 août 2007");
+        QTest::newRow("jeudi") << CalendarDate{2010, 6, 3} << full << QStringLiteral("jeudi 3 juin 2010");
+        QTest::newRow("vendredi") << CalendarDate{2012, 3, 9} << full << QStringLiteral("vendredi 9 mars 2012");
+        QTest::newRow("samedi") << CalendarDate{2021, 5, 22} << full << QStringLiteral("samedi 22 mai 2021");
+        QTest::newRow("dimanche") << CalendarDate{2004, 2, 29} << full << QStringLiteral("dimanche 29 février 2004");
+        QTest::newRow("avril") << CalendarDate{2016, 4, 17} << full << QStringLiteral("dimanche 17 avril 2016");
+        QTest::newRow("juillet") << CalendarDate{1789, 7, 14} << full << QStringLiteral("mardi 14 juillet 1789");
+        QTest::newRow("septembre") << CalendarDate{2003, 9, 28} << full
+                                   << QStringLiteral("dimanche 28 septembre 2003");
+        QTest::newRow("novembre") << CalendarDate{2011, 11, 11} << full
+                                  << QStringLiteral("vendredi 11 novembre 2011");
+        QTest::newRow("décembre") << CalendarDate{2003, 12, 1} << full << QStringLiteral("lundi 1 décembre 2003");
+        QTest::newRow("numbers") << CalendarDate{2004, 1, 5} << QStringLiteral("dd/mm/yyyy, d/m/yy")
+                                 << QStringLiteral("05/01/2004, 5/1/04");
+    }
+    void frenchDateNames() {
+        QFETCH(CalendarDate, date);
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QCOMPARE(FormatDate(date, pattern), text);
+    }
+};
+
+}  // namespace tapirel
+
+TAPIREL_GUI_TEST_MAIN(tapirel::Form4Test)
+#include "Form4Test.moc"
