@@ -1,0 +1,151 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+#include "tests/support/Fakes.h"
+#include "tests/support/GuiTest.h"
+#include "tools/Form3.h"
+
+using tapirel::Form3;
+using tapirel::PlatformServices;
+using tapirel::testing::FakeClock;
+using tapirel::testing::FakeFileProbe;
+using tapirel::testing::FakeProgramStarter;
+using tapirel::testing::FakeRegistry;
+using tapirel::testing::OnNextModal;
+
+class Form3Test : public QObject {
+    Q_OBJECT
+
+private:
+    FakeProgramStarter programs;
+    FakeRegistry registry;
+    FakeFileProbe files;
+    FakeClock clock;
+    PlatformServices platform{programs, registry, files, clock};
+
+private Q_SLOTS:
+    void init() { programs = FakeProgramStarter(); }
+
+    void layout() {
+        Form3 window(platform);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Utilitaire de Windows XP"));
+        QCOMPARE(window.client()->size(), QSize(526, 434));
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.Label1()->text(), QStringLiteral("Programes de Windows XP"));
+        QCOMPARE(window.Label1()->geometry(), QRect(152, 24, 353, 49));
+        QCOMPARE(window.Label1()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(window.Command(8)->text(), QStringLiteral("Quitter"));
+        QCOMPARE(window.Command(8)->geometry(), QRect(208, 376, 81, 33));
+        QCOMPARE(window.pros()->text(), QStringLiteral("A Propos de"));
+        QVERIFY(window.pros()->menu() == nullptr);
+        QVERIFY(window.menuBar()->actions().contains(window.pros()));
+    }
+
+    void programButtons_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Command1") << 1 << QStringLiteral("Console WinXP") << QRect(32, 216, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\system32\mmc.exe)");
+        QTest::newRow("Command2") << 2 << QStringLiteral("DirectX 8") << QRect(32, 264, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\system32\dxdiag.exe)");
+        QTest::newRow("Command3") << 3 << QStringLiteral("Msconfig") << QRect(32, 168, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\PCHEALTH\HELPCTR\Binaries\msconfig.exe)");
+        QTest::newRow("Command4") << 4 << QStringLiteral("Regedit") << QRect(32, 120, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\regedit.exe)");
+        QTest::newRow("Command5") << 5 << QStringLiteral("Vérificateur de pilote") << QRect(32, 72, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\system32\verifier.exe)");
+        QTest::newRow("Command6") << 6 << QStringLiteral("Gestionnaire de Tâche") << QRect(32, 312, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\system32\taskmgr.exe)");
+        QTest::newRow("Command7") << 7 << QStringLiteral("Calculatrice") << QRect(160, 200, 105, 33)
+                                  << QStringLiteral(R"(C:\WINDOWS\system32\calc.exe)");
+    }
+
+    // Each button starts exactly its program, once per click, and nothing
+    // else happens: the window stays open and no other window appears.
+    void programButtons() {
+        QFETCH(int, number);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        QFETCH(QString, path);
+        Form3 window(platform);
+        window.show();
+        QPushButton* button = window.Command(number);
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), QStringLiteral("Command%1").arg(number));
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->geometry(), place);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        const std::vector<std::string> twice{path.toStdString(), path.toStdString()};
+        QCOMPARE(programs.started, twice);
+        QVERIFY(window.isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void focusOrder() {
+        Form3 window(platform);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList order{window.focusWidget()->objectName()};
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+            order << window.focusWidget()->objectName();
+        }
+        // Round to the first again after "Quitter".
+        QCOMPARE(order, (QStringList{"Command1", "Command3", "Command4", "Command5", "Command2", "Command6",
+                                     "Command7", "Command8", "Command1"}));
+    }
+
+    void failedStartIsToldAndTheWindowStays() {
+        const std::string regedit = R"(C:\WINDOWS\regedit.exe)";
+        programs.failing.insert(regedit);
+        Form3 window(platform);
+        window.show();
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        });
+
+        QTest::mouseClick(window.Command(4), Qt::LeftButton);
+
+        QVERIFY2(text.startsWith(QStringLiteral("Impossible de démarrer «\u00A0Regedit\u00A0»")), qPrintable(text));
+        // The starter's own reason follows.
+        QVERIFY2(text.contains(QString::fromStdString("cannot start " + regedit)), qPrintable(text));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QVERIFY(window.isVisible());
+        QCOMPARE(programs.attempts, std::vector<std::string>{regedit});
+        QVERIFY(programs.started.empty());
+    }
+
+    void quitterClosesOnlyThisWindow() {
+        QWidget owner;
+        owner.show();
+        QPointer<Form3> window = new Form3(platform);
+        OnNextModal([&](QWidget* modal) {
+            QCOMPARE(modal, window.data());
+            QTest::mouseClick(window->Command(8), Qt::LeftButton);
+        });
+        tapirel::OpenModal(window, &owner);
+        QVERIFY(window.isNull());
+        QVERIFY(owner.isVisible());
+        QVERIFY(programs.attempts.empty());
+    }
+};
+
+TAPIREL_GUI_TEST_MAIN(Form3Test)
+#include "Form3Test.moc"
