@@ -29,7 +29,7 @@ using RegistryFileValues = std::map<std::u16string, RegistryFileValue>;
 // does not understand are skipped, as Wine skips them.
 std::optional<RegistryFileValues> ReadRegistryFileKey(std::istream& file, std::string_view keyPath);
 
-// Wine's registry files hold these error codes' meaning for the callers:
+// The Windows error codes this reader answers with.
 constexpr long kRegistryFileNotFound = 2;   // ERROR_FILE_NOT_FOUND
 constexpr long kRegistryAccessDenied = 5;   // ERROR_ACCESS_DENIED
 constexpr long kRegistryInvalidHandle = 6;  // ERROR_INVALID_HANDLE
