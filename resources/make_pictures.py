@@ -338,7 +338,9 @@ def main():
     save_png(lock48, ICONS, "padlock-48.png")
     save_png(lock256, ICONS, "padlock-256.png")
     ico = os.path.join(ICONS, "padlock.ico")
-    lock256.save(ico, sizes=[(16, 16), (32, 32), (48, 48), (256, 256)], append_images=[lock16, lock32, lock48])
+    # Classic bitmap entries, which every Windows icon reader understands.
+    lock256.save(ico, sizes=[(16, 16), (32, 32), (48, 48), (256, 256)], append_images=[lock16, lock32, lock48],
+                 bitmap_format="bmp")
     print("wrote", os.path.relpath(ico, os.path.dirname(HERE)), "16, 32, 48, 256")
 
     save_png(crest_icon(), ICONS, "crest.png")
