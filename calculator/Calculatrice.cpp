@@ -241,7 +241,7 @@ void Calculatrice::OnEngineNotification(CalculatorEngine::Notification notificat
 void Calculatrice::ConvertAmount(ConversionDirection direction, QLineEdit* source, QLineEdit* target) {
     const ConversionResult result = Convert(direction, source->text().toStdString());
     if (!result.converted) {
-        // Both boxes keep their texts, so the user can mend the amount typed.
+        // Both boxes keep their texts, so the user can correct the amount typed.
         ShowMessage(ConversionFailureText(direction, result.failure), MessageStyle::Exclamation, kTitle);
         return;
     }
