@@ -1,0 +1,20 @@
+# The whole program under AddressSanitizer and LeakSanitizer: the soak's
+# seeded random walk of user actions over every window (tests/soak), with
+# the platform faked. Set TAPIREL_SOAK_SEED to walk another way.
+soak_stage() {
+    local build="${TAPIREL_SOAK_BUILD:-$ROOT/build/soak}"
+    local status=0
+    cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
+        -DTAPIREL_SANITIZE=ON -DTAPIREL_BUILD_GUI=ON -DTAPIREL_SOAK_ACTIONS=20000 \
+        -DTAPIREL_SOAK_SEED="${TAPIREL_SOAK_SEED:-20030928}" >/dev/null || status=$?
+    # Only the soak and what it links: the other tests run in other stages.
+    [ "$status" -ne 0 ] || cmake --build "$build" -j "$JOBS" --target tapirel_soak || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "==> soak build failed"
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        run_ctest "$build" -L soak --verbose
+}
+soak_stage
