@@ -78,8 +78,10 @@ void CalculatorEngine::PressNumber(std::string_view digit) {
     if (commaEntered_) {
         readoutText_ += digit;
     } else {
-        const auto comma = readoutText_.find(',');
-        readoutText_ = readoutText_.substr(0, comma) + std::string(digit) + ",";
+        // Whole digits go in front of the comma, which always ends the text here.
+        readoutText_.erase(readoutText_.find(','));
+        readoutText_ += digit;
+        readoutText_ += ',';
     }
     if (entryState_ == EntryKind::Neg) readoutText_.insert(0, "-");
     entryState_ = EntryKind::Nums;
