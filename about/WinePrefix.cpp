@@ -45,10 +45,11 @@ std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& fold
 
     const std::u16string wanted = FoldCase(Utf8ToUtf16(part));
     std::optional<std::string> best;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error) return std::nullopt;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
+    // Stepping with an error code: a folder that cannot be read is one
+    // where the name is not found, never a failure of another kind.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (FoldCase(Utf8ToUtf16(name)) != wanted) continue;
         if (!best || name < *best) best = name;
     }

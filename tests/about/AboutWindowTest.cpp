@@ -264,6 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("aboutItem");
         QTest::newRow("tools") << QStringLiteral("Picture1") << QStringLiteral("pros");
         QTest::newRow("calculator") << QStringLiteral("Picture6") << QStringLiteral("a_prpos");
+        QTest::newRow("date and time") << QStringLiteral("Picture3") << QStringLiteral("a_prpos_de");
     }
 
     void chain() {
