@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "about/frmAbout.h"
+#include "app/CaptionButton.h"
 #include "app/WindowServices.h"
 
 namespace tapirel {
@@ -62,7 +63,7 @@ Form3::Form3(PlatformServices& platform, QWidget* parent)
     QWidget* previous = nullptr;
     for (const ToolButton& tool : kToolButtons) {
         const QString caption = QString::fromUtf8(tool.caption);
-        auto* button = new QPushButton(caption, client());
+        auto* button = new CaptionButton(caption, client());
         button->setObjectName(QStringLiteral("Command%1").arg(tool.number));
         button->setGeometry(TwipsRect(tool.left, tool.top, tool.width, kButtonHeight));
         button->setAutoDefault(true);  // Enter on the focused button presses it
