@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 
 namespace tapirel {
 
@@ -152,7 +153,10 @@ void CalculatorEngine::PressOperator(std::string_view caption) {
                 // Typed digits beyond double range: refused like a result beyond it.
                 Raise(Notification::Overflow);
             }
-            readoutText_ = NumberToText(accumulator_);
+            // A refused computation shows Accumulator as it was; never stored yet
+            // (the percent key pressed first), it reads, and shows, as 0.
+            readoutText_ = NumberToText(std::holds_alternative<std::monostate>(accumulator_) ? FieldValue(0.0)
+                                                                                           : accumulator_);
             operandCount_ = 1;
             break;
         }
