@@ -243,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"QuotientBeyondRange", Concat({Digits("1", 300), {"/", ".", "0", "0", "0", "0", "0", "0", "0",
                                                                        "0", "0", "1", "="}}),
                      "1" + std::string(300, '0') + ","},
-        OverflowCase{"PercentOfTypedBeyondRange", Concat({Digits("1", 400), {"%"}}), kOneE400}),
+        OverflowCase{"PercentOfTypedBeyondRange", Concat({Digits("1", 400), {"%"}}), kOneE400},
+        // Nothing stored yet when the computation is refused: the empty first operand shows as 0.
+        OverflowCase{"RefusedBeforeAnythingStored", Concat({{"5", "%"}, Digits("1", 400), {"="}}), "0"}),
     [](const ::testing::TestParamInfo<OverflowCase>& param) { return std::string(param.param.name); });
 
 bool IsNumberText(const std::string& text) {
