@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
                 "at most %d windows at once\n",
                 seed, record.actions, seconds, static_cast<double>(record.actions) / seconds, record.programRuns,
                 record.messages, record.deepestChain);
+    std::printf("platform: %zu program starts asked (%zu refused by the fake), %zu registry opens, %zu date changes "
+                "asked\n",
+                fakes.programs.attempts.size(), fakes.programs.attempts.size() - fakes.programs.started.size(),
+                fakes.registry.opens.size(), fakes.clock.setCalls.size());
     std::printf("windows opened:");
     for (const auto& [kind, count] : record.windowsOpened) std::printf(" %s %ld;", qPrintable(kind), count);
     std::printf("\nAbout window opened from:");

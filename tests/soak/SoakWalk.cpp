@@ -23,6 +23,7 @@
 #include "app/FormWindow.h"
 #include "app/NumericText.h"
 #include "app/PictureBox.h"
+#include "calculator/ReadoutLabel.h"
 
 namespace tapirel::soak {
 
@@ -251,10 +252,12 @@ void SoakWalk::CheckState(QWidget* top) {
 
 void SoakWalk::CheckCalculatorReadout(QWidget* top) {
     if (KindOf(top) != QLatin1String("Calculatrice")) return;
-    auto* readout = top->findChild<QLabel*>(QStringLiteral("Readout"));
-    if (!readout) return;
-    if (!ReadoutReadsBack(readout->text().toStdString())) {
-        Fail(QStringLiteral("the readout shows what no key can read back: ") + readout->text());
+    auto* readout = top->findChild<ReadoutLabel*>(QStringLiteral("Readout"));
+    if (!readout) Fail(QStringLiteral("the calculator has no readout"));
+    // The whole text: a long one is drawn cut on the left.
+    if (!ReadoutReadsBack(readout->fullText().toStdString())) {
+        Fail(QStringLiteral("the readout shows what no key can read back: \"") + readout->fullText() +
+             QLatin1Char('"'));
     }
 }
 
@@ -557,7 +560,8 @@ std::vector<SoakWalk::Candidate> SoakWalk::CandidatesFor(QWidget* top) {
                            const int operands = Uniform(1, 3);
                            for (int i = 0; i < operands; ++i) {
                                if (Chance(6)) keys += QLatin1Char('-');
-                               const int digits = Chance(4) ? 0 : Uniform(1, 3);
+                               // Now and then a number longer than the readout, or than a double.
+                               const int digits = Chance(4) ? 0 : (Chance(30) ? Uniform(20, 330) : Uniform(1, 3));
                                for (int d = 0; d < digits; ++d) keys += QChar(u'0' + (Chance(3) ? 0 : Uniform(1, 9)));
                                if (Chance(4)) keys += QLatin1Char('.');
                                if (Chance(3)) keys += QChar(u'0' + Uniform(0, 9));
