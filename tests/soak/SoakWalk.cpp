@@ -114,6 +114,32 @@ bool IsRealCalendarDate(const CalendarDate& date) {
 
 int clickTimestamp = 0;
 
+// Every message the program may show, as README's table of failures lists
+// them: a box with any other text is a failure nobody has described.
+bool ListedMessage(const QString& text) {
+    static const QStringList exact = {
+        QStringLiteral("Division par zéro."),
+        QStringLiteral("Dépassement de capacité : le nombre est trop grand."),
+        QStringLiteral("Le montant en euros n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5."),
+        QStringLiteral("Le montant en francs n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5."),
+        QStringLiteral("Le montant en euros est trop grand pour être converti."),
+        QStringLiteral("Le montant en francs est trop grand pour être converti."),
+        QStringLiteral("Vous n'avez pas entré une date valide."),
+        QStringLiteral("Les informations système ne sont pas disponibles actuellement"),
+    };
+    static const QStringList starts = {
+        QStringLiteral("Impossible de démarrer «\u00A0"),
+        QStringLiteral("La nouvelle date est "),
+        QStringLiteral("La date n'a pas été changée : "),
+        QStringLiteral("Le service d'heure du système n'a pas répondu : "),
+    };
+    if (exact.contains(text)) return true;
+    for (const QString& start : starts) {
+        if (text.startsWith(start)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 SoakWalk::SoakWalk(QWidget* mainWindow, SoakFakes& fakes, SoakRecord& record, std::mt19937_64& random, long target)
@@ -208,7 +234,9 @@ void SoakWalk::NoteWindow(QWidget* top) {
     if (auto* box = qobject_cast<QMessageBox*>(top)) {
         ++record_.messages;
         ++record_.messageTexts[box->windowTitle() + QStringLiteral(" | ") + box->text()];
-        if (box->text().isEmpty()) Fail(QStringLiteral("an empty message box"));
+        if (!ListedMessage(box->text())) {
+            Fail(QStringLiteral("a message the failure table does not list: ") + box->text());
+        }
     }
     if (IsInputBox(top)) ++record_.inputBoxes;
     CheckPendingAnswer(top);
