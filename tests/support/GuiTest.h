@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the headless window tests.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QtTest>
@@ -21,9 +22,12 @@ inline void OnNextModal(std::function<void(QWidget*)> action, QWidget* current =
     auto* timer = new QTimer(qApp);
     timer->setInterval(1);
     auto remaining = std::make_shared<int>(attempts);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, current, remaining] {
+    // Watched through a QPointer: once `current` is destroyed, a new box built
+    // at the same address (a stack object in the next call, say) must still
+    // count as the next window.
+    QObject::connect(timer, &QTimer::timeout, [timer, action, current = QPointer<QWidget>(current), remaining] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != current && modal->isVisible()) {
+        if (modal && modal != current.data() && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
             action(modal);
