@@ -60,7 +60,12 @@ bool GetKeyValue(RegistryApi& registry, std::uint32_t KeyRoot, std::string& KeyN
 
     // Read access only: asking for write access too is refused to ordinary
     // users, which would hide an installed tool.
-    if (registry.OpenKey(KeyRoot, KeyName, kKeyRead, hKey) != kRegistrySuccess) return fail();
+    if (registry.OpenKey(KeyRoot, KeyName, kKeyRead, hKey) != kRegistrySuccess) {
+        // Only a successful open promises a handle: whatever a failed one left
+        // there must not reach the close, which would shut some other key.
+        hKey = 0;
+        return fail();
+    }
 
     std::array<unsigned char, kRegistryValueCapacity> buffer{};
     std::uint32_t size = kRegistryValueCapacity;

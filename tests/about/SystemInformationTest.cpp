@@ -153,6 +153,28 @@ TEST(GetKeyValue, BackendFailureLeavesNoKeyOpen) {
     EXPECT_TRUE(registry.openHandles.empty());
 }
 
+// A backend that leaves a stale handle behind when the open fails, as a
+// careless one might: the close must still get 0, not that handle.
+class StaleHandleRegistry : public FakeRegistry {
+public:
+    long OpenKey(std::uint32_t, const std::string&, std::uint32_t, RegistryHandle& handle) override {
+        handle = 0xBAD;
+        return 5;  // access denied
+    }
+};
+
+TEST(GetKeyValue, FailedOpenClosesNoHandleItWasNotGiven) {
+    StaleHandleRegistry registry;
+    std::string keyName = kKey;
+    std::string valueName = kValue;
+    std::string keyVal = "old";
+
+    EXPECT_FALSE(GetKeyValue(registry, kHkeyLocalMachine, keyName, valueName, keyVal));
+    EXPECT_EQ(keyVal, "");
+    ASSERT_EQ(registry.closes.size(), 1u);
+    EXPECT_EQ(registry.closes[0], RegistryHandle{0});
+}
+
 // --------------------------------------------------------------- StartSysInfo
 
 // An ordinary user's view of the machine keys: reading is allowed, any
