@@ -37,17 +37,13 @@ class AboutWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    FakeProgramStarter programs;
-    FakeRegistry registry;
-    FakeFileProbe files;
-    FakeClock clock;
-    PlatformServices platform{programs, registry, files, clock};
+    tapirel::testing::FakePlatform fakes;
 
     // Opens a fresh About window modally over `owner`, runs `drive` on it
     // once shown and returns when it is closed. A window `drive` leaves
     // open is closed here, so a fault fails the test instead of hanging it.
     void WithAbout(QWidget* owner, const std::function<void(frmAbout*)>& drive) {
-        QPointer<frmAbout> about = new frmAbout(platform);
+        QPointer<frmAbout> about = new frmAbout(fakes.services);
         OnNextModal([&](QWidget* modal) {
             QCOMPARE(modal, about.data());
             drive(about);
@@ -59,14 +55,14 @@ private:
 
 private Q_SLOTS:
     void init() {
-        programs = FakeProgramStarter();
-        registry = FakeRegistry();
-        files = FakeFileProbe();
+        fakes.programs = FakeProgramStarter();
+        fakes.registry = FakeRegistry();
+        fakes.files = FakeFileProbe();
     }
 
     // The designed texts never show: the load sets all three.
     void textsSetAtLoad() {
-        frmAbout about(platform);
+        frmAbout about(fakes.services);
         QCOMPARE(about.windowTitle(), QStringLiteral("À propos de Tapirel XP"));
         QCOMPARE(about.lblTitle()->text(), QStringLiteral("Tapirel XP"));
         QCOMPARE(about.lblVersion()->text(), QStringLiteral("Version 1.0.0"));
@@ -92,7 +88,7 @@ private Q_SLOTS:
     }
 
     void layout() {
-        frmAbout about(platform);
+        frmAbout about(fakes.services);
         QCOMPARE(about.client()->size(), QSize(656, 296));
         QCOMPARE(about.minimumSize(), about.maximumSize());  // not resizable
         QCOMPARE(about.palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -188,7 +184,7 @@ private Q_SLOTS:
         });
         QVERIFY(closedByIt);
         QVERIFY(owner.isVisible());
-        QVERIFY(programs.attempts.empty());
+        QVERIFY(fakes.programs.attempts.empty());
     }
 
     void sysInfoStartsTheToolAndStaysOpen_data() {
@@ -200,7 +196,7 @@ private Q_SLOTS:
     void sysInfoStartsTheToolAndStaysOpen() {
         QFETCH(bool, byKeyboard);
         const std::string tool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)";
-        registry.Set(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)", "PATH", {1, tool + '\0'});
+        fakes.registry.Set(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)", "PATH", {1, tool + '\0'});
         QWidget owner;
         owner.show();
         bool stillOpen = false;
@@ -223,7 +219,7 @@ private Q_SLOTS:
             stillOpen = about->isVisible();
             about->cmdOK()->click();
         });
-        QCOMPARE(programs.started, std::vector<std::string>{tool});
+        QCOMPARE(fakes.programs.started, std::vector<std::string>{tool});
         QVERIFY(stillOpen);
     }
 
@@ -253,8 +249,8 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Tapirel XP"));
         QCOMPARE(icon, QMessageBox::NoIcon);
         QVERIFY(stillOpen);
-        QCOMPARE(registry.opens.size(), std::size_t{2});
-        QVERIFY(programs.attempts.empty());
+        QCOMPARE(fakes.registry.opens.size(), std::size_t{2});
+        QVERIFY(fakes.programs.attempts.empty());
     }
 
     // "A Propos de" opens the About window over its caller, which waits in
@@ -270,7 +266,7 @@ private Q_SLOTS:
     void chain() {
         QFETCH(QString, opener);
         QFETCH(QString, aboutItem);
-        Form1 main(platform);
+        Form1 main(fakes.services);
         main.show();
         QPointer<QWidget> middle;
         QPointer<QWidget> about;

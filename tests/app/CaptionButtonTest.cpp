@@ -36,12 +36,8 @@ private Q_SLOTS:
     // Every program button of the tools window shows its whole caption:
     // on one line, or wrapped onto lines that fit the button's height.
     void toolsWindowCaptionsAreNotClipped() {
-        testing::FakeProgramStarter programs;
-        testing::FakeRegistry registry;
-        testing::FakeFileProbe files;
-        testing::FakeClock clock;
-        PlatformServices platform{programs, registry, files, clock};
-        Form3 window(platform);
+        testing::FakePlatform fakes;
+        Form3 window(fakes.services);
         for (int number = 1; number <= 7; ++number) {
             QPushButton* button = window.Command(number);
             QStyleOptionButton option;

@@ -33,15 +33,11 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private:
-    tapirel::testing::FakeProgramStarter programs_;
-    tapirel::testing::FakeRegistry registry_;
-    tapirel::testing::FakeFileProbe files_;
-    tapirel::testing::FakeClock clock_;
-    tapirel::PlatformServices platform_{programs_, registry_, files_, clock_};
+    tapirel::testing::FakePlatform fakes_;
 
 private Q_SLOTS:
     void windowProperties() {
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tapirel XP"));
         QCOMPARE(form.client()->size(), QSize(525, 371));
@@ -78,7 +74,7 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(QRect, place);
         QFETCH(QSize, picture);
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         auto* widget = form.client()->findChild<QWidget*>(control);
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), place);
@@ -91,7 +87,7 @@ private Q_SLOTS:
     }
 
     void controls() {
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         QCOMPARE(form.Label1()->text(), QStringLiteral("Programme fait par ZEPHIRAUD"));
         QCOMPARE(form.Label1()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(form.Label1()->palette().color(QPalette::Window), QColor(0, 255, 0));
@@ -126,7 +122,7 @@ private Q_SLOTS:
     // meanwhile clicks on the main window do nothing. Closing it returns to
     // the main window, and the next click builds the calculator afresh.
     void picture6OpensTheCalculator() {
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         form.show();
         QPointer<tapirel::Calculatrice> opened;
         int calculatorsWhileOpen = 0;
@@ -186,7 +182,7 @@ private Q_SLOTS:
 
     // Clicks on the label and the background open nothing.
     void clicksElsewhereDoNothing() {
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         form.show();
         ClickWindowAt(form, form.Label1());
         ClickWindowAt(form, form.client(), QPoint(450, 330));
@@ -206,7 +202,7 @@ private Q_SLOTS:
 
     void endings() {
         QFETCH(QString, way);
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         form.show();
         QTimer::singleShot(0, &form, [&form, way] {
             if (way == QLatin1String("button")) {

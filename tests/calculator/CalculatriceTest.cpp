@@ -89,16 +89,12 @@ class CalculatriceTest : public QObject {
     Q_OBJECT
 
 private:
-    tapirel::testing::FakeProgramStarter programs_;
-    tapirel::testing::FakeRegistry registry_;
-    tapirel::testing::FakeFileProbe files_;
-    tapirel::testing::FakeClock clock_;
-    tapirel::PlatformServices platform_{programs_, registry_, files_, clock_};
+    tapirel::testing::FakePlatform fakes_;
 
 private Q_SLOTS:
     void windowProperties() {
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("Calculatrice"));
         QCOMPARE(window.client()->size(), QSize(545, 419));
@@ -139,7 +135,7 @@ private Q_SLOTS:
 
     void readoutLook() {
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         tapirel::ReadoutLabel* readout = window.Readout();
         QCOMPARE(readout->text(), QStringLiteral("0,"));
         QCOMPARE(readout->accessibleName(), QStringLiteral("Affichage"));
@@ -196,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QRect, place);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         auto* widget = window.client()->findChild<QWidget*>(control);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(), window.client());
@@ -210,7 +206,7 @@ private Q_SLOTS:
 
     void focusOrder() {
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         QCOMPARE(window.focusWidget(), window.Number(0));
         const QStringList expected = {
             "Number(0)",   "Number(1)",   "Number(2)",   "Number(3)",   "Number(4)",      "Number(5)",
@@ -248,7 +244,7 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QFETCH(QString, readouts);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         QCOMPARE(Press(window, keys).join(QLatin1Char('|')), readouts);
         QCOMPARE(window.Readout()->text(), window.Readout()->fullText());
     }
@@ -274,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QFETCH(QString, readout);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         if (!caption.isEmpty()) Key(window, button)->setText(caption);
         keys.replace(QLatin1Char('*'), button);
         Press(window, keys);
@@ -303,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, readoutBehind);
         QFETCH(QString, readoutAfter);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         Press(window, keys);
         MessageSeen seen;
         AnswerNextMessage(seen, &window);
@@ -333,7 +329,7 @@ private Q_SLOTS:
         QFETCH(bool, smaller);
         QFETCH(bool, elided);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         QString typed;
         for (int i = 0; i < digits; ++i) {
             const int digit = 1 + i % 9;
@@ -391,7 +387,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, expected);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         const bool toFrancs = button == QLatin1String("BoutonEuroEnFF");
         QLineEdit* from = toFrancs ? window.montanteuro() : window.montantff();
         QLineEdit* to = toFrancs ? window.montantff() : window.montanteuro();
@@ -437,7 +433,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, text);
         CalculatorEngine engine;
-        Calculatrice window(engine, platform_);
+        Calculatrice window(engine, fakes_.services);
         const bool toFrancs = button == QLatin1String("BoutonEuroEnFF");
         QLineEdit* from = toFrancs ? window.montanteuro() : window.montantff();
         QLineEdit* to = toFrancs ? window.montantff() : window.montanteuro();
@@ -475,7 +471,7 @@ private Q_SLOTS:
             first->montantff()->setText(QStringLiteral("x"));
             first->Command1()->click();
         });
-        tapirel::OpenModal(new Calculatrice(engine, platform_), &owner);
+        tapirel::OpenModal(new Calculatrice(engine, fakes_.services), &owner);
         QCOMPARE(firstReadouts, QStringList({"2,", "2,", "3,", "5", "7,"}));
         QVERIFY(!first);  // unloaded: its controls are gone
 
@@ -494,7 +490,7 @@ private Q_SLOTS:
             result = Press(*second, QStringLiteral("5 % 3 =")).last();
             second->close();  // the close box unloads it too
         });
-        tapirel::OpenModal(new Calculatrice(engine, platform_), &owner);
+        tapirel::OpenModal(new Calculatrice(engine, fakes_.services), &owner);
         QCOMPARE(readoutAtOpen, QStringLiteral("0,"));
         QCOMPARE(euroAtOpen, QStringLiteral("Entrez ici votre somme en Euro"));
         QCOMPARE(francAtOpen, QStringLiteral("Entrez ici votre somme en Franc"));
@@ -530,7 +526,7 @@ private Q_SLOTS:
             calculatorBackOnTop = QApplication::activeModalWidget() == calculator;
             calculator->Command1()->click();
         });
-        tapirel::OpenModal(new Calculatrice(engine, platform_), &owner);
+        tapirel::OpenModal(new Calculatrice(engine, fakes_.services), &owner);
         QVERIFY(aboutOverCalculator);
         QVERIFY(calculatorBlocked);
         QVERIFY(calculatorBackOnTop);
@@ -541,7 +537,7 @@ private Q_SLOTS:
     void engineOutlivesTheWindow() {
         CalculatorEngine engine;
         {
-            Calculatrice window(engine, platform_);
+            Calculatrice window(engine, fakes_.services);
             Press(window, QStringLiteral("8 / 0"));
         }
         // Were the window still called, its message box would open; the

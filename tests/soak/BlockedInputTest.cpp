@@ -67,17 +67,13 @@ int VisibleWindows() {
 class BlockedInputTest : public QObject {
     Q_OBJECT
 
-    tapirel::testing::FakeProgramStarter programs_;
-    tapirel::testing::FakeRegistry registry_;
-    tapirel::testing::FakeFileProbe files_;
-    tapirel::testing::FakeClock clock_;
-    tapirel::PlatformServices platform_{programs_, registry_, files_, clock_};
+    tapirel::testing::FakePlatform fakes_;
 
     // Every button and picture of `below`, while `top` is the window taking
     // input; `tried` counts the controls.
     void TryEverything(QWidget* below, QWidget* top, int& tried) {
         const int windowsBefore = VisibleWindows();
-        const auto setDates = clock_.setCalls.size();
+        const auto setDates = fakes_.clock.setCalls.size();
         QList<QWidget*> controls;
         for (QWidget* child : below->findChildren<QWidget*>()) {
             if (child->window() != below || !child->isVisible()) continue;
@@ -103,15 +99,15 @@ class BlockedInputTest : public QObject {
             QVERIFY2(VisibleWindows() == windowsBefore, qPrintable(name));
         }
         // Nothing started, no date set, no registry read, the program still running.
-        QVERIFY(programs_.attempts.empty());
-        QCOMPARE(clock_.setCalls.size(), setDates);
-        QVERIFY(registry_.opens.empty());
+        QVERIFY(fakes_.programs.attempts.empty());
+        QCOMPARE(fakes_.clock.setCalls.size(), setDates);
+        QVERIFY(fakes_.registry.opens.empty());
     }
 
 private Q_SLOTS:
     void init() {
-        programs_ = tapirel::testing::FakeProgramStarter();
-        registry_.opens.clear();
+        fakes_.programs = tapirel::testing::FakeProgramStarter();
+        fakes_.registry.opens.clear();
     }
 
     void inputUnderAModalWindowIsDropped_data() {
@@ -134,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QString, opener);
         QFETCH(bool, aboutOnTop);
         QFETCH(int, controlsBelow);
-        Form1 form(platform_);
+        Form1 form(fakes_.services);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 

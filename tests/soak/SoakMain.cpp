@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     tapirel::soak::SoakFakes fakes;
     tapirel::soak::SoakRecord record;
-    tapirel::PlatformServices platform{fakes.programs, fakes.registry, fakes.files, fakes.clock};
+    tapirel::PlatformServices& platform = fakes.services;
     std::mt19937_64 random(seed);
     std::printf("soak: seed %llu, %ld actions\n", seed, target);
     std::fflush(stdout);

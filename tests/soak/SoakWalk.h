@@ -27,11 +27,7 @@ class QWidget;
 
 namespace tapirel::soak {
 
-struct SoakFakes {
-    testing::FakeProgramStarter programs;
-    testing::FakeRegistry registry;
-    testing::FakeFileProbe files;
-    testing::FakeClock clock;
+struct SoakFakes : testing::FakePlatform {
     // Every path the program may start: the launcher's seven and whatever
     // the registry scenarios made the System Information tool's path.
     std::set<std::string> startable;

@@ -10,6 +10,7 @@
 
 #include "about/FileProbe.h"
 #include "about/RegistryApi.h"
+#include "app/PlatformServices.h"
 #include "app/ProgramStarter.h"
 #include "datetime/SystemClock.h"
 
@@ -114,6 +115,15 @@ private:
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return text;
     }
+};
+
+// The four fakes together, and the services that hand them to the windows.
+struct FakePlatform {
+    FakeProgramStarter programs;
+    FakeRegistry registry;
+    FakeFileProbe files;
+    FakeClock clock;
+    PlatformServices services{programs, registry, files, clock};
 };
 
 }  // namespace tapirel::testing

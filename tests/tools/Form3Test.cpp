@@ -22,17 +22,13 @@ class Form3Test : public QObject {
     Q_OBJECT
 
 private:
-    FakeProgramStarter programs;
-    FakeRegistry registry;
-    FakeFileProbe files;
-    FakeClock clock;
-    PlatformServices platform{programs, registry, files, clock};
+    tapirel::testing::FakePlatform fakes;
 
 private Q_SLOTS:
-    void init() { programs = FakeProgramStarter(); }
+    void init() { fakes.programs = FakeProgramStarter(); }
 
     void layout() {
-        Form3 window(platform);
+        Form3 window(fakes.services);
         QCOMPARE(window.windowTitle(), QStringLiteral("Utilitaire de Windows XP"));
         QCOMPARE(window.client()->size(), QSize(526, 434));
         QCOMPARE(window.palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -75,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QRect, place);
         QFETCH(QString, path);
-        Form3 window(platform);
+        Form3 window(fakes.services);
         window.show();
         QPushButton* button = window.Command(number);
         QVERIFY(button);
@@ -87,13 +83,13 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
 
         const std::vector<std::string> twice{path.toStdString(), path.toStdString()};
-        QCOMPARE(programs.started, twice);
+        QCOMPARE(fakes.programs.started, twice);
         QVERIFY(window.isVisible());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void focusOrder() {
-        Form3 window(platform);
+        Form3 window(fakes.services);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QStringList order{window.focusWidget()->objectName()};
@@ -108,8 +104,8 @@ private Q_SLOTS:
 
     void failedStartIsToldAndTheWindowStays() {
         const std::string regedit = R"(C:\WINDOWS\regedit.exe)";
-        programs.failing.insert(regedit);
-        Form3 window(platform);
+        fakes.programs.failing.insert(regedit);
+        Form3 window(fakes.services);
         window.show();
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -128,14 +124,14 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QString::fromStdString("cannot start " + regedit)), qPrintable(text));
         QCOMPARE(icon, QMessageBox::Warning);
         QVERIFY(window.isVisible());
-        QCOMPARE(programs.attempts, std::vector<std::string>{regedit});
-        QVERIFY(programs.started.empty());
+        QCOMPARE(fakes.programs.attempts, std::vector<std::string>{regedit});
+        QVERIFY(fakes.programs.started.empty());
     }
 
     void quitterClosesOnlyThisWindow() {
         QWidget owner;
         owner.show();
-        QPointer<Form3> window = new Form3(platform);
+        QPointer<Form3> window = new Form3(fakes.services);
         OnNextModal([&](QWidget* modal) {
             QCOMPARE(modal, window.data());
             QTest::mouseClick(window->Command(8), Qt::LeftButton);
@@ -143,7 +139,7 @@ private Q_SLOTS:
         tapirel::OpenModal(window, &owner);
         QVERIFY(window.isNull());
         QVERIFY(owner.isVisible());
-        QVERIFY(programs.attempts.empty());
+        QVERIFY(fakes.programs.attempts.empty());
     }
 };
 
