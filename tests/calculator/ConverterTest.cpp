@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -25,6 +27,14 @@ std::ostream& operator<<(std::ostream& out, const ConversionCase& c) {
                << c.expected << '"';
 }
 
+// The converter's worked examples, which both ways of computing keep.
+const std::vector<ConversionCase> kExamples = {
+    {kToFrancs, "1", "6,56"},      {kToFrancs, "10", "65,6"},     {kToFrancs, "1000", "6559,57"},
+    {kToFrancs, "-1", "-6,56"},    {kToEuros, "100", "15,24"},    {kToEuros, "1000", "152,45"},
+    {kToEuros, "6,55957", "1"},
+    {kToFrancs, "12,5", "81,99"},  // 81,994625 francs before the rounding
+};
+
 class ConvertTest : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConvertTest, GivesTheTargetText) {
@@ -35,15 +45,7 @@ TEST_P(ConvertTest, GivesTheTargetText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ConvertTest,
-                         ::testing::Values(ConversionCase{kToFrancs, "1", "6,56"},
-                                           ConversionCase{kToFrancs, "10", "65,6"},
-                                           ConversionCase{kToFrancs, "1000", "6559,57"},
-                                           ConversionCase{kToFrancs, "-1", "-6,56"},
-                                           ConversionCase{kToEuros, "100", "15,24"},
-                                           ConversionCase{kToEuros, "1000", "152,45"},
-                                           ConversionCase{kToEuros, "6,55957", "1"},
-                                           // 81,994625 francs before the rounding.
-                                           ConversionCase{kToFrancs, "12,5", "81,99"}));
+                         ::testing::ValuesIn(kExamples));
 
 // Amounts that land exactly on half a cent go up, toward plus infinity.
 INSTANTIATE_TEST_SUITE_P(
@@ -119,17 +121,10 @@ TEST_P(FourStepsTest, GivesTheTargetText) {
     EXPECT_EQ(result.text, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, FourStepsTest,
-                         ::testing::Values(ConversionCase{kToFrancs, "1", "6,56"},
-                                           ConversionCase{kToFrancs, "10", "65,6"},
-                                           ConversionCase{kToFrancs, "1000", "6559,57"},
-                                           ConversionCase{kToFrancs, "-1", "-6,56"},
-                                           ConversionCase{kToEuros, "100", "15,24"},
-                                           ConversionCase{kToEuros, "1000", "152,45"},
-                                           ConversionCase{kToEuros, "6,55957", "1"},
-                                           ConversionCase{kToFrancs, "12,5", "81,99"},
-                                           // The binary product falls just short of the half cent.
-                                           ConversionCase{kToFrancs, "11500", "75435,05"}));
+INSTANTIATE_TEST_SUITE_P(Examples, FourStepsTest, ::testing::ValuesIn(kExamples));
+// The binary product falls just short of the half cent.
+INSTANTIATE_TEST_SUITE_P(BinaryHalfCent, FourStepsTest,
+                         ::testing::Values(ConversionCase{kToFrancs, "11500", "75435,05"}));
 
 struct FailureCase {
     ConversionDirection direction;
