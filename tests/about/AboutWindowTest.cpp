@@ -17,8 +17,6 @@
 using tapirel::Form1;
 using tapirel::Form3;
 using tapirel::frmAbout;
-using tapirel::PlatformServices;
-using tapirel::testing::FakeClock;
 using tapirel::testing::FakeFileProbe;
 using tapirel::testing::FakeProgramStarter;
 using tapirel::testing::FakeRegistry;

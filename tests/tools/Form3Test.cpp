@@ -11,11 +11,7 @@
 #include "tools/Form3.h"
 
 using tapirel::Form3;
-using tapirel::PlatformServices;
-using tapirel::testing::FakeClock;
-using tapirel::testing::FakeFileProbe;
 using tapirel::testing::FakeProgramStarter;
-using tapirel::testing::FakeRegistry;
 using tapirel::testing::OnNextModal;
 
 class Form3Test : public QObject {
