@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "about/FileProbe.h"
-#include "about/RegistryApi.h"
-#include "app/ProgramStarter.h"
+#include "app/platform/FileProbe.h"
+#include "app/platform/RegistryApi.h"
+#include "app/platform/ProgramStarter.h"
 
 namespace tapirel {
 

@@ -3,7 +3,7 @@
 // one-line description, "OK" and the System Information button. Built
 // afresh at each opening; the constructor plays the load handler.
 #include "app/FormWindow.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 
 class QLabel;
 class QPushButton;

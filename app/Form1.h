@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/FormWindow.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 
 class QPushButton;
 class QLabel;

@@ -1,14 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "about/FileProbe.h"
-#include "about/RegistryApi.h"
 #include "app/ApplicationIdentity.h"
 #include "app/Form1.h"
-#include "app/ProgramStarter.h"
 #include "app/Version.h"
 #include "app/WindowServices.h"
-#include "datetime/SystemClock.h"
+#include "app/platform/NativePlatform.h"
+#include "app/platform/PlatformServices.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/FormWindow.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 #include "calculator/CalculatorEngine.h"
 #include "calculator/Converter.h"
 

@@ -3,7 +3,7 @@
 // modal input box.
 #include <QString>
 
-#include "datetime/SystemClock.h"
+#include "app/platform/SystemClock.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "datetime/SystemClock.h"
+#include "app/platform/SystemClock.h"
 
 namespace tapirel {
 

@@ -2,7 +2,7 @@
 // The date and time window: shows the current date and time on request and
 // sets the system date from a typed one.
 #include "app/FormWindow.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 
 class QAction;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "datetime/SystemClock.h"
+#include "app/platform/SystemClock.h"
 
 namespace tapirel {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "about/RegistryApi.h"
+#include "app/platform/RegistryApi.h"
 #include "about/SystemInformation.h"
-#include "about/TextEncoding.h"
+#include "app/platform/TextEncoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/Fakes.h"
 

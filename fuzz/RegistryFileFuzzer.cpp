@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "about/RegistryApi.h"
+#include "app/platform/RegistryApi.h"
 #include "about/SystemInformation.h"
-#include "about/TextEncoding.h"
-#include "about/WineRegistry.h"
+#include "app/platform/TextEncoding.h"
+#include "app/platform/wine/WineRegistry.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

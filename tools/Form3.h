@@ -2,7 +2,7 @@
 // The tools window: seven buttons, each starting one Windows program from
 // its fixed path, and "Quitter".
 #include "app/FormWindow.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 
 class QAction;
 class QLabel;

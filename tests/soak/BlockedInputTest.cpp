@@ -14,7 +14,7 @@
 
 #include "app/Form1.h"
 #include "app/PictureBox.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/Form1.h"
-#include "app/PlatformServices.h"
+#include "app/platform/PlatformServices.h"
 #include "app/WindowServices.h"
 #include "tests/soak/SoakWalk.h"
 

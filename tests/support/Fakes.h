@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "about/FileProbe.h"
-#include "about/RegistryApi.h"
-#include "app/PlatformServices.h"
-#include "app/ProgramStarter.h"
-#include "datetime/SystemClock.h"
+#include "app/platform/FileProbe.h"
+#include "app/platform/RegistryApi.h"
+#include "app/platform/PlatformServices.h"
+#include "app/platform/ProgramStarter.h"
+#include "app/platform/SystemClock.h"
 
 namespace tapirel::testing {
 

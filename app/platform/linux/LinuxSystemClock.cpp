@@ -1,0 +1,156 @@
+#include "app/platform/linux/LinuxSystemClock.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include "app/platform/NativePlatform.h"
+#include "datetime/LocalTime.h"
+
+namespace tapirel {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.timedate1");
+const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
+const QString kInterface = QStringLiteral("org.freedesktop.timedate1");
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+enum class ServiceOutcome { Done, Absent, Refused };
+
+struct ServiceAnswer {
+    ServiceOutcome outcome = ServiceOutcome::Done;
+    DateChangeRefusal reason = DateChangeRefusal::Failed;
+    std::string detail;
+};
+
+// What a D-Bus error from the time service means for the user.
+ServiceAnswer ReadServiceError(const QString& name, const QString& message) {
+    ServiceAnswer answer{ServiceOutcome::Refused, DateChangeRefusal::Failed,
+                         (name + QStringLiteral(": ") + message).toStdString()};
+    // Nobody owns the name and nothing can start it: the service is absent.
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NoServer") ||
+        name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))) {
+        answer.outcome = ServiceOutcome::Absent;
+        answer.reason = DateChangeRefusal::NoService;
+    } else if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied") ||
+               name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired") ||
+               name == QLatin1String("org.freedesktop.DBus.Error.AuthFailed") ||
+               name.startsWith(QLatin1String("org.freedesktop.PolicyKit1.Error."))) {
+        answer.reason = DateChangeRefusal::NotAuthorised;
+    } else if (name == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")) {
+        answer.reason = DateChangeRefusal::AutomaticTimeSync;
+    } else if (name == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
+        // The service's answer to a time before 1970 or beyond what the kernel holds.
+        answer.reason = DateChangeRefusal::OutOfRange;
+    } else if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+               name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+               name == QLatin1String("org.freedesktop.DBus.Error.TimedOut") ||
+               name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+        // The request was sent: the service may still apply it after an answer arrives too late.
+        answer.reason = DateChangeRefusal::NoAnswer;
+    }
+    return answer;
+}
+
+// One connection per change: a connection shared for the program's life
+// would stay broken after the system bus restarts.
+class BusConnection {
+public:
+    explicit BusConnection(const QString& address)
+        : name_(QStringLiteral("tapirel-timedate-%1").arg(++counter_)),
+          connection_(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name_)
+                                        : QDBusConnection::connectToBus(address, name_)) {}
+    ~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
+    BusConnection(const BusConnection&) = delete;
+    BusConnection& operator=(const BusConnection&) = delete;
+    QDBusConnection& get() { return connection_; }
+
+private:
+    static inline int counter_ = 0;
+    QString name_;
+    QDBusConnection connection_;
+};
+
+ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
+    BusConnection bus(busAddress);
+    if (!bus.get().isConnected()) {
+        return {ServiceOutcome::Absent, DateChangeRefusal::NoService,
+                bus.get().lastError().message().toStdString()};
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
+    // A shift relative to the clock, not an absolute time: the service reads
+    // the clock only once the user has authorised the change, so the time of
+    // day stays exact however long the authorisation prompt stayed open. An
+    // absolute time would put the clock back by that long.
+    call << qlonglong(shiftSeconds * kMicrosecondsPerSecond)  // usec_utc
+         << true                                              // relative
+         << true;                                             // interactive: the desktop may ask
+    call.setInteractiveAuthorizationAllowed(true);
+    // Synchronous on purpose: nothing of the window runs, and the window
+    // cannot be closed, while the change is pending. The desktop's prompt
+    // is another program and takes input meanwhile.
+    const QDBusMessage reply = bus.get().call(call, QDBus::Block, LinuxSystemClock::kReplyTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return {};
+    return ReadServiceError(reply.errorName(), reply.errorMessage());
+}
+
+}  // namespace
+
+LinuxClockAccess NativeClockAccess() {
+    return {[] {
+                timespec now{};
+                clock_gettime(CLOCK_REALTIME, &now);
+                return now;
+            },
+            [](const timespec& time) { return clock_settime(CLOCK_REALTIME, &time) == 0 ? 0 : errno; },
+            QString()};
+}
+
+LinuxSystemClock::LinuxSystemClock(LinuxClockAccess access) : access_(std::move(access)) {}
+
+LocalDateTime LinuxSystemClock::Now() { return LocalFromUtcSeconds(access_.readClock().tv_sec); }
+
+void LinuxSystemClock::SetDate(const CalendarDate& date) {
+    const timespec now = access_.readClock();
+    const std::int64_t shift = DateChangeShiftSeconds(now.tv_sec, date);
+    if (now.tv_sec + shift <= 0) {
+        throw DateChangeError(DateChangeRefusal::OutOfRange, "the clock cannot go before 1970");
+    }
+    const ServiceAnswer answer = AskService(access_.busAddress, shift);
+    switch (answer.outcome) {
+    case ServiceOutcome::Done:
+        return;
+    case ServiceOutcome::Absent:
+        SetDirectly(date);
+        return;
+    case ServiceOutcome::Refused:
+        break;
+    }
+    throw DateChangeError(answer.reason, answer.detail);
+}
+
+void LinuxSystemClock::SetDirectly(const CalendarDate& date) {
+    // Read again: the attempt on the bus took time.
+    timespec time = access_.readClock();
+    time.tv_sec += DateChangeShiftSeconds(time.tv_sec, date);
+    const int error = access_.setClock(time);
+    if (error == 0) return;
+    if (error == EPERM) {
+        throw DateChangeError(DateChangeRefusal::NoService, "no time service, and no right to set the clock");
+    }
+    if (error == EINVAL) throw DateChangeError(DateChangeRefusal::OutOfRange, "the clock cannot hold this date");
+    throw DateChangeError(DateChangeRefusal::Failed, "clock_settime failed with error " + std::to_string(error));
+}
+
+std::unique_ptr<SystemClock> CreateNativeSystemClock() {
+    return std::make_unique<LinuxSystemClock>(NativeClockAccess());
+}
+
+}  // namespace tapirel

@@ -1,0 +1,73 @@
+// Program start on Windows: CreateProcessW on the exact file, no shell.
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "app/platform/NativePlatform.h"
+#include "app/platform/ProgramStarter.h"
+#include "app/platform/windows/WindowsText.h"
+
+namespace tapirel {
+namespace {
+
+// CreateProcess hands .bat and .cmd files to the command interpreter, which
+// would read the path with its own rules (%VAR%, &, ^). The program starts
+// programs only, never through a shell, so these are refused.
+bool IsBatchFile(const std::wstring& path) {
+    const auto nameStart = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(nameStart == std::wstring::npos ? 0 : nameStart + 1);
+    // Windows drops trailing dots and blanks from a file name: "x.bat. " is "x.bat".
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+    const auto dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos) return false;
+    std::wstring extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+    return extension == L".bat" || extension == L".cmd";
+}
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
+    throw ProgramStartError("Impossible de démarrer « " + path + " » : " + reason);
+}
+
+class WindowsProgramStarter : public ProgramStarter {
+public:
+    void StartProgram(const std::string& path) override {
+        if (path.empty()) Refuse(path, "aucun fichier indiqué");
+        const auto file = windows::Utf8ToWide(path);
+        if (!file) Refuse(path, "le chemin n'est pas un texte valide");
+        // A quote cannot be part of a Windows file name, and inside the
+        // quoted command line it would end the program's name early.
+        if (file->find_first_of(std::wstring(L"\"\0", 2)) != std::wstring::npos) {
+            Refuse(path, "le chemin contient un caractère interdit");
+        }
+        if (IsBatchFile(*file)) Refuse(path, "un fichier de commandes ne se démarre pas sans interpréteur");
+
+        // The file to run is named by lpApplicationName, so Windows neither
+        // searches the path nor tries the pieces of a name with blanks
+        // ("C:\Program.exe" for "C:\Program Files\..."). The command line is
+        // only what the started program sees as its own name: the same path,
+        // quoted, so that it reads back as one argument.
+        std::wstring commandLine = L"\"" + *file + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWNORMAL;
+        PROCESS_INFORMATION process{};
+        // No handles inherited: the program started shares nothing with this one.
+        if (!CreateProcessW(file->c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
+            Refuse(path, windows::WindowsErrorText(GetLastError()));
+        }
+        // Nobody waits for it or watches it: it runs on after this program ends.
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ProgramStarter> CreateNativeProgramStarter() { return std::make_unique<WindowsProgramStarter>(); }
+
+}  // namespace tapirel

@@ -1,0 +1,119 @@
+#include "app/platform/wine/WinePrefix.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "app/platform/TextEncoding.h"
+
+namespace tapirel {
+
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> SplitParts(std::string_view rest) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = start;
+        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        const std::string_view part = rest.substr(start, end - start);
+        if (part.empty() || part == ".") {
+            // Repeated separators and "." name the same folder.
+        } else if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The entry of `folder` named `part` without regard to case, if any.
+std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder, const std::string& part) {
+    std::error_code error;
+    const std::filesystem::path exact = folder / part;
+    if (std::filesystem::exists(exact, error)) return exact;
+
+    const std::u16string wanted = FoldCase(Utf8ToUtf16(part));
+    std::optional<std::string> best;
+    // Stepping with an error code: a folder that cannot be read is one
+    // where the name is not found, never a failure of another kind.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (FoldCase(Utf8ToUtf16(name)) != wanted) continue;
+        if (!best || name < *best) best = name;
+    }
+    if (!best) return std::nullopt;
+    return folder / *best;
+}
+
+}  // namespace
+
+WineEnvironment WineEnvironment::FromProcess() {
+    return WineEnvironment{Variable("WINEPREFIX"), Variable("HOME"), Variable("PATH")};
+}
+
+std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& environment) {
+    std::filesystem::path prefix;
+    if (environment.winePrefix && !environment.winePrefix->empty()) {
+        prefix = *environment.winePrefix;
+    } else if (environment.home && !environment.home->empty()) {
+        prefix = std::filesystem::path(*environment.home) / ".wine";
+    } else {
+        return std::nullopt;
+    }
+    if (!prefix.is_absolute()) return std::nullopt;
+    return prefix;
+}
+
+std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& environment) {
+    auto prefix = WinePrefixLocation(environment);
+    std::error_code error;
+    if (!prefix || !std::filesystem::is_directory(*prefix, error)) return std::nullopt;
+    return prefix;
+}
+
+bool HasDriveLetter(std::string_view path) {
+    if (path.size() < 3) return false;
+    const char letter = path[0];
+    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    return isLetter && path[1] == ':' && IsSeparator(path[2]);
+}
+
+ResolvedWindowsPath ResolveWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath) {
+    ResolvedWindowsPath result;
+    if (!HasDriveLetter(windowsPath) || windowsPath.find('\0') != std::string_view::npos) return result;
+
+    char letter = windowsPath[0];
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    std::filesystem::path current = prefix / "dosdevices" / (std::string(1, letter) + ":");
+    std::error_code error;
+    if (!std::filesystem::is_directory(current, error)) {
+        result.status = WindowsPathStatus::NoDrive;
+        return result;
+    }
+
+    for (const std::string& part : SplitParts(windowsPath.substr(3))) {
+        auto entry = FindEntry(current, part);
+        if (!entry) {
+            result.status = WindowsPathStatus::NotFound;
+            return result;
+        }
+        current = std::move(*entry);
+    }
+    result.status = WindowsPathStatus::Found;
+    result.unixPath = std::move(current);
+    return result;
+}
+
+}  // namespace tapirel

@@ -1,0 +1,52 @@
+#pragma once
+#include "app/platform/BackendOnly.h"
+// Where Windows paths live on a system without Windows: inside the user's
+// Wine prefix, whose "dosdevices" folder links each drive letter ("c:") to
+// a Unix folder. Nothing here ever creates a prefix or a file.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tapirel {
+
+// The environment that decides which prefix and which Wine are used; read
+// from the process by FromProcess, given directly by the tests.
+struct WineEnvironment {
+    std::optional<std::string> winePrefix;  // WINEPREFIX
+    std::optional<std::string> home;        // HOME
+    std::optional<std::string> path;        // PATH, searched for "wine"
+
+    static WineEnvironment FromProcess();
+};
+
+// Where the prefix is: WINEPREFIX when set and not empty, else ~/.wine.
+// Empty when neither can be formed or the result is not an absolute path
+// (Wine refuses a relative prefix). Says nothing about whether it exists.
+std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& environment);
+// The prefix, when it exists as a folder.
+std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& environment);
+
+// "C:\..." or "c:/...": a drive letter, a colon and a separator.
+bool HasDriveLetter(std::string_view path);
+
+enum class WindowsPathStatus {
+    Found,     // unixPath names an existing file or folder
+    NoDrive,   // the prefix has no link for the drive letter
+    NotFound,  // some part of the path does not exist
+    Invalid,   // not a drive-letter path, or holds a NUL
+};
+
+struct ResolvedWindowsPath {
+    WindowsPathStatus status = WindowsPathStatus::Invalid;
+    std::filesystem::path unixPath;
+};
+
+// Finds the file a Windows path names inside `prefix`, matching each part of
+// the path without regard to case, as Windows does. "\" and "/" both
+// separate; empty parts and "." are skipped and ".." goes up, never above
+// the drive's root, as Windows reads such paths. When several entries of a
+// folder differ only in case, an exact match wins, else the first by name.
+ResolvedWindowsPath ResolveWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath);
+
+}  // namespace tapirel

@@ -1,0 +1,274 @@
+// The Windows clock: the new moment computed on its own, and the date change
+// on stand-ins of GetLocalTime and SetLocalTime, so that the machine's clock
+// is never changed. The privilege step around the change is real: it only
+// switches a right of this test process on and off.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/platform/NativePlatform.h"
+#include "app/platform/windows/WindowsSystemClock.h"
+
+namespace tapirel::testing {
+namespace {
+
+SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    time.wSecond = static_cast<WORD>(second);
+    time.wMilliseconds = static_cast<WORD>(millisecond);
+    return time;
+}
+
+// Windows' own calendar: a SYSTEMTIME that survives the trip through a
+// FILETIME names a real day, and comes back with its day of the week.
+bool WindowsCalendarAgrees(const SYSTEMTIME& time) {
+    FILETIME file{};
+    SYSTEMTIME back{};
+    if (!SystemTimeToFileTime(&time, &file) || !FileTimeToSystemTime(&file, &back)) return false;
+    return back.wYear == time.wYear && back.wMonth == time.wMonth && back.wDay == time.wDay &&
+           back.wDayOfWeek == time.wDayOfWeek && back.wHour == time.wHour && back.wMinute == time.wMinute &&
+           back.wSecond == time.wSecond && back.wMilliseconds == time.wMilliseconds;
+}
+
+struct MoveCase {
+    const char* name;
+    SYSTEMTIME now;
+    CalendarDate date;
+    int dayOfWeek;  // 0 is Sunday
+};
+void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
+
+class SameTimeOnDateTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(SameTimeOnDateTest, KeepsTheTimeOfDayToTheMillisecond) {
+    const MoveCase& row = GetParam();
+    const SYSTEMTIME moved = SameTimeOnDate(row.now, row.date);
+    EXPECT_EQ(moved.wYear, row.date.year);
+    EXPECT_EQ(moved.wMonth, row.date.month);
+    EXPECT_EQ(moved.wDay, row.date.day);
+    EXPECT_EQ(moved.wDayOfWeek, row.dayOfWeek);
+    EXPECT_EQ(moved.wHour, row.now.wHour);
+    EXPECT_EQ(moved.wMinute, row.now.wMinute);
+    EXPECT_EQ(moved.wSecond, row.now.wSecond);
+    EXPECT_EQ(moved.wMilliseconds, row.now.wMilliseconds);
+    EXPECT_TRUE(WindowsCalendarAgrees(moved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, SameTimeOnDateTest,
+    ::testing::Values(MoveCase{"AfternoonToAMonday", At(2003, 9, 28, 14, 15, 0, 250), {2004, 1, 5}, 1},
+                      MoveCase{"LeapDay", At(2003, 9, 28, 9, 5, 7, 0), {2004, 2, 29}, 0},
+                      MoveCase{"LeapDayOfACenturyByFourHundred", At(2003, 9, 28, 9, 5, 7, 0), {2000, 2, 29}, 2},
+                      MoveCase{"Midnight", At(2004, 1, 5, 0, 0, 0, 0), {2010, 12, 31}, 5},
+                      MoveCase{"LastMillisecondOfTheDay", At(2004, 1, 5, 23, 59, 59, 999), {2004, 1, 6}, 2},
+                      MoveCase{"FirstDayWindowsKnows", At(2004, 1, 5, 12, 0, 0, 0), {1601, 1, 1}, 1},
+                      // The calendar repeats every 400 years: a Friday, as 31 December 2027.
+                      MoveCase{"LastDayWindowsKnows", At(2004, 1, 5, 12, 0, 0, 0), {30827, 12, 31}, 5},
+                      MoveCase{"SameDate", At(2004, 1, 5, 8, 30, 0, 0), {2004, 1, 5}, 1}),
+    [](const ::testing::TestParamInfo<MoveCase>& row) { return std::string(row.param.name); });
+
+struct BadDateCase {
+    const char* name;
+    CalendarDate date;
+};
+void PrintTo(const BadDateCase& row, std::ostream* out) { *out << row.name; }
+
+class SameTimeOnBadDateTest : public ::testing::TestWithParam<BadDateCase> {};
+
+TEST_P(SameTimeOnBadDateTest, IsRefusedAsOutOfRange) {
+    try {
+        SameTimeOnDate(At(2004, 1, 5, 12, 0, 0, 0), GetParam().date);
+        ADD_FAILURE() << "accepted";
+    } catch (const DateChangeError& error) {
+        EXPECT_EQ(error.reason(), DateChangeRefusal::OutOfRange);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, SameTimeOnBadDateTest,
+    ::testing::Values(BadDateCase{"TwentyNinthFebruaryOfACommonYear", {2003, 2, 29}},
+                      BadDateCase{"TwentyNinthFebruaryOfACenturyYear", {1900, 2, 29}},
+                      BadDateCase{"ThirtyFirstOfAThirtyDayMonth", {2004, 4, 31}},
+                      BadDateCase{"ThirtySecondDay", {2004, 1, 32}},
+                      BadDateCase{"DayZero", {2004, 1, 0}},
+                      BadDateCase{"MonthZero", {2004, 0, 10}},
+                      BadDateCase{"ThirteenthMonth", {2004, 13, 1}},
+                      BadDateCase{"BeforeWindowsCalendar", {1600, 12, 31}},
+                      BadDateCase{"AfterWindowsCalendar", {30828, 1, 1}},
+                      BadDateCase{"NegativeYear", {-2004, 1, 5}}),
+    [](const ::testing::TestParamInfo<BadDateCase>& row) { return std::string(row.param.name); });
+
+// Whether this process may change the clock right now.
+bool TimePrivilegeEnabled() {
+    LUID wanted{};
+    HANDLE token = nullptr;
+    if (!LookupPrivilegeValueW(nullptr, L"SeSystemtimePrivilege", &wanted) ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    bool enabled = false;
+    if (GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size)) {
+        const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+        for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+            const auto& entry = privileges->Privileges[i];
+            if (entry.Luid.LowPart == wanted.LowPart && entry.Luid.HighPart == wanted.HighPart) {
+                enabled = (entry.Attributes & SE_PRIVILEGE_ENABLED) != 0;
+            }
+        }
+    }
+    CloseHandle(token);
+    return enabled;
+}
+
+bool SameMoment(const SYSTEMTIME& left, const SYSTEMTIME& right) {
+    return left.wYear == right.wYear && left.wMonth == right.wMonth && left.wDay == right.wDay &&
+           left.wDayOfWeek == right.wDayOfWeek && left.wHour == right.wHour && left.wMinute == right.wMinute &&
+           left.wSecond == right.wSecond && left.wMilliseconds == right.wMilliseconds;
+}
+
+// Stand-ins for the two clock calls, recording what the clock asked for.
+class ClockCallsFixture : public ::testing::Test {
+protected:
+    struct SetCall {
+        SYSTEMTIME target;
+        bool privilegeEnabled;
+    };
+
+    std::unique_ptr<SystemClock> MakeClock() {
+        return CreateWindowsSystemClock({
+            [this] {
+                ++reads;
+                return now;
+            },
+            [this](const SYSTEMTIME& target) -> DWORD {
+                sets.push_back({target, TimePrivilegeEnabled()});
+                return setResult;
+            },
+        });
+    }
+
+    SYSTEMTIME now = At(2003, 9, 28, 14, 15, 0, 250);
+    DWORD setResult = ERROR_SUCCESS;
+    int reads = 0;
+    std::vector<SetCall> sets;
+};
+
+TEST_F(ClockCallsFixture, NowIsTheLocalTimeToTheSecond) {
+    EXPECT_EQ(MakeClock()->Now(), (LocalDateTime{{2003, 9, 28}, 14, 15, 0}));
+}
+
+TEST_F(ClockCallsFixture, SetDateSetsTheNewDateAtTheTimeReadJustBefore) {
+    const bool privilegeBefore = TimePrivilegeEnabled();
+    MakeClock()->SetDate({2004, 1, 5});
+
+    EXPECT_EQ(reads, 1);
+    // Twice, the second time under the daylight saving rule of the new date.
+    ASSERT_EQ(sets.size(), 2u);
+    for (const auto& call : sets) {
+        EXPECT_TRUE(SameMoment(call.target, SameTimeOnDate(now, {2004, 1, 5})));
+        EXPECT_TRUE(call.privilegeEnabled) << "the right to change the clock was off";
+    }
+    EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
+}
+
+TEST_F(ClockCallsFixture, ADateThatDoesNotExistNeverReachesTheClock) {
+    try {
+        MakeClock()->SetDate({2003, 2, 29});
+        ADD_FAILURE() << "accepted";
+    } catch (const DateChangeError& error) {
+        EXPECT_EQ(error.reason(), DateChangeRefusal::OutOfRange);
+    }
+    EXPECT_TRUE(sets.empty());
+}
+
+struct RefusalCase {
+    const char* name;
+    DWORD error;
+    DateChangeRefusal reason;
+};
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+
+class ClockRefusalTest : public ClockCallsFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ClockRefusalTest, BecomesADateChangeErrorAndPutsTheRightBack) {
+    const bool privilegeBefore = TimePrivilegeEnabled();
+    setResult = GetParam().error;
+    try {
+        MakeClock()->SetDate({2004, 1, 5});
+        ADD_FAILURE() << "a refused change was reported as done";
+    } catch (const DateChangeError& error) {
+        EXPECT_EQ(error.reason(), GetParam().reason);
+        EXPECT_NE(std::string(error.what()).find("erreur Windows " + std::to_string(GetParam().error)),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(sets.size(), 1u);
+    EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ClockRefusalTest,
+    ::testing::Values(RefusalCase{"PrivilegeNotHeld", ERROR_PRIVILEGE_NOT_HELD, DateChangeRefusal::NotAuthorised},
+                      RefusalCase{"AccessDenied", ERROR_ACCESS_DENIED, DateChangeRefusal::NotAuthorised},
+                      RefusalCase{"InvalidParameter", ERROR_INVALID_PARAMETER, DateChangeRefusal::OutOfRange},
+                      RefusalCase{"OtherError", ERROR_GEN_FAILURE, DateChangeRefusal::Failed}),
+    [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
+
+// A token without the right: the clock is not even asked. Run in a child
+// process, since the right cannot be given back once removed.
+TEST_F(ClockCallsFixture, WithoutTheRightTheClockIsNotAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HANDLE token = nullptr;
+            TOKEN_PRIVILEGES removal{};
+            removal.PrivilegeCount = 1;
+            removal.Privileges[0].Attributes = SE_PRIVILEGE_REMOVED;
+            if (!LookupPrivilegeValueW(nullptr, L"SeSystemtimePrivilege", &removal.Privileges[0].Luid) ||
+                !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token) ||
+                !AdjustTokenPrivileges(token, FALSE, &removal, 0, nullptr, nullptr)) {
+                ExitProcess(10);
+            }
+            try {
+                MakeClock()->SetDate({2004, 1, 5});
+            } catch (const DateChangeError& error) {
+                ExitProcess(error.reason() == DateChangeRefusal::NotAuthorised && sets.empty() ? 0 : 11);
+            }
+            ExitProcess(12);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The real clock, read only.
+TEST(NativeClock, NowLiesBetweenTwoReadingsOfTheLocalTime) {
+    const auto reading = [] {
+        SYSTEMTIME time{};
+        GetLocalTime(&time);
+        return LocalDateTime{{time.wYear, time.wMonth, time.wDay}, time.wHour, time.wMinute, time.wSecond};
+    };
+    const auto key = [](const LocalDateTime& t) {
+        return std::tuple(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
+    };
+    const LocalDateTime before = reading();
+    const LocalDateTime now = CreateNativeSystemClock()->Now();
+    const LocalDateTime after = reading();
+    EXPECT_LE(key(before), key(now));
+    EXPECT_LE(key(now), key(after));
+}
+
+}  // namespace
+}  // namespace tapirel::testing

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+
+#include "about/SystemInformation.h"
+#include "app/platform/wine/WineFileProbe.h"
+#include "app/platform/wine/WineRegistry.h"
+#include "tests/support/WinePrefixFixture.h"
+#include "tests/support/Fakes.h"
+
+namespace tapirel {
+namespace {
+
+using testing::FixturePrefix;
+
+// ------------------------------------------------------------ WineRegistry
+
+struct ReadRow {
+    const char* name;
+    std::string file;  // body of system.reg
+    std::string key;
+    std::string value;
+    long openResult;
+    long queryResult;
+    std::uint32_t type;
+    std::string bytes;  // as the ANSI call returns them
+};
+
+void PrintTo(const ReadRow& row, std::ostream* os) { *os << row.name; }
+
+class WineRegistryReads : public ::testing::TestWithParam<ReadRow> {};
+
+TEST_P(WineRegistryReads, ReturnsTheBytesWindowsWould) {
+    const ReadRow& row = GetParam();
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(row.file);
+    WineRegistry registry(prefix.Environment());
+
+    RegistryHandle handle = 0;
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, row.key, kKeyRead, handle), row.openResult);
+    if (row.openResult != 0) return;
+    std::array<unsigned char, 1024> buffer{};
+    std::uint32_t size = buffer.size();
+    std::uint32_t type = 0;
+    EXPECT_EQ(registry.QueryValue(handle, row.value, type, buffer.data(), size), row.queryResult);
+    if (row.queryResult == 0) {
+        EXPECT_EQ(type, row.type);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), size), row.bytes);
+    }
+    EXPECT_EQ(registry.CloseKey(handle), 0);
+}
+
+const std::string kMsinfo = "[Software\\\\Microsoft\\\\Shared Tools\\\\MSInfo] 1700000000\n#time=1da0b0c0d0e0f00\n";
+const std::string kKey = R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)";
+
+std::string Z(const std::string& text) { return text + '\0'; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WineRegistryReads,
+    ::testing::Values(
+        ReadRow{"PlainTextGetsItsTerminator",
+                kMsinfo + "\"PATH\"=\"C:\\\\Program Files\\\\Common Files\\\\msinfo32.exe\"\n", kKey, "PATH", 0, 0, 1,
+                Z(R"(C:\Program Files\Common Files\msinfo32.exe)")},
+        ReadRow{"NamesIgnoreCase", kMsinfo + "\"Path\"=\"x\"\n", R"(software\MICROSOFT\shared tools\msinfo)", "pAtH", 0,
+                0, 1, Z("x")},
+        ReadRow{"Escapes", kMsinfo + R"("PATH"="a\"b\\c\td\ne\[f\]")" + "\n", kKey, "PATH", 0, 0, 1,
+                Z("a\"b\\c\td\ne[f]")},
+        ReadRow{"HexEscapesInAnsi", kMsinfo + R"("PATH"="Caf\xe9 \x20ac \x4e2d")" + "\n", kKey, "PATH", 0, 0, 1,
+                Z("Caf\xE9 \x80 ?")},
+        ReadRow{"HexEscapeStopsAtFourDigits", kMsinfo + R"("PATH"="\x00411")" + "\n", kKey, "PATH", 0, 0, 1,
+                Z("A1")},
+        ReadRow{"OctalEscapes", kMsinfo + R"("PATH"="\101\0")" + "\n", kKey, "PATH", 0, 0, 1,
+                Z(std::string("A") + '\0')},
+        ReadRow{"Utf8InTheFile", kMsinfo + "\"PATH\"=\"Café\"\n", kKey, "PATH", 0, 0, 1, Z("Caf\xE9")},
+        ReadRow{"EmptyTextIsOneTerminator", kMsinfo + "\"PATH\"=\"\"\n", kKey, "PATH", 0, 0, 1, Z("")},
+        ReadRow{"ExpandableText", kMsinfo + R"("PATH"=str(2):"%ProgramFiles%\\MSInfo")" + "\n", kKey, "PATH", 0, 0, 2,
+                Z(R"(%ProgramFiles%\MSInfo)")},
+        ReadRow{"Number", kMsinfo + "\"PATH\"=dword:0000abcd\n", kKey, "PATH", 0, 0, 4,
+                std::string("\xCD\xAB\x00\x00", 4)},
+        ReadRow{"Binary", kMsinfo + "\"PATH\"=hex:01,02,ff\n", kKey, "PATH", 0, 0, 3, "\x01\x02\xFF"},
+        ReadRow{"TypedHexTextOverContinuationLines",
+                kMsinfo + "\"PATH\"=hex(2):43,00,3a,00,5c,00,\\\n  78,00,00,00\n", kKey, "PATH", 0, 0, 2,
+                Z(R"(C:\x)")},
+        ReadRow{"TypedHexWithoutBytesIsEmpty", kMsinfo + "\"PATH\"=hex(1):\n", kKey, "PATH", 0, 0, 1, ""},
+        ReadRow{"DefaultValue", kMsinfo + "@=\"défaut\"\n", kKey, "", 0, 0, 1, Z("d\xE9" "faut")},
+        ReadRow{"LastOfTwoWins", kMsinfo + "\"PATH\"=\"un\"\n\"path\"=\"deux\"\n", kKey, "PATH", 0, 0, 1, Z("deux")},
+        ReadRow{"MalformedLinesAreSkipped",
+                kMsinfo + "\"PATH\n\"AUTRE\"=dword:xyz\n; commentaire\n\"PATH\"=\"bon\"\n", kKey, "PATH", 0, 0, 1,
+                Z("bon")},
+        ReadRow{"WindowsLineEnds", kMsinfo + "\"PATH\"=\"x\"\r\n", kKey, "PATH", 0, 0, 1, Z("x")},
+        ReadRow{"ValuesOfTheNextKeyStayThere",
+                kMsinfo + "\"AUTRE\"=\"x\"\n\n[Software\\\\Microsoft\\\\Shared Tools\\\\MSInfo\\\\Sous] 1\n"
+                          "\"PATH\"=\"y\"\n",
+                kKey, "PATH", 0, 2, 0, ""},
+        ReadRow{"KeyWithOnlySubkeysExists", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft)", "PATH", 0, 2, 0,
+                ""},
+        ReadRow{"PrefixOfAKeyNameIsNotTheKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft\Shared)", "PATH",
+                2, 0, 0, ""},
+        ReadRow{"MissingKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(SOFTWARE\Microsoft\Shared Tools Location)", "MSINFO",
+                2, 0, 0, ""},
+        ReadRow{"MissingValue", kMsinfo + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""}),
+    [](const ::testing::TestParamInfo<ReadRow>& tested) { return std::string(tested.param.name); });
+
+TEST(WineRegistry, OnlyTheMachineRootAndOnlyForReading) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"x\"\n");
+    WineRegistry registry(prefix.Environment());
+    RegistryHandle handle = 0;
+
+    EXPECT_EQ(registry.OpenKey(0x80000001u, kKey, kKeyRead, handle), 2);  // HKEY_CURRENT_USER
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, 0x2003Fu, handle), 5);
+    EXPECT_EQ(handle, 0u);
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(registry.CloseKey(handle), 0);
+    // A closed handle reads nothing.
+    std::array<unsigned char, 16> buffer{};
+    std::uint32_t size = buffer.size();
+    std::uint32_t type = 0;
+    EXPECT_EQ(registry.QueryValue(handle, "PATH", type, buffer.data(), size), 6);
+    EXPECT_EQ(registry.CloseKey(handle), 6);
+}
+
+TEST(WineRegistry, TooSmallABufferAsksForMore) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"abcdef\"\n");
+    WineRegistry registry(prefix.Environment());
+    RegistryHandle handle = 0;
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+
+    std::array<unsigned char, 8> buffer{};
+    std::uint32_t size = 6;  // room for the text but not its terminator
+    std::uint32_t type = 0;
+    EXPECT_EQ(registry.QueryValue(handle, "PATH", type, buffer.data(), size), 234);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(buffer[0], 0);  // nothing written
+    size = 7;
+    EXPECT_EQ(registry.QueryValue(handle, "PATH", type, buffer.data(), size), 0);
+    EXPECT_EQ(size, 7u);
+    registry.CloseKey(handle);
+}
+
+TEST(WineRegistry, NoPrefixOrNoRegistryFileMeansNoKey) {
+    FixturePrefix prefix;  // no system.reg written
+    RegistryHandle handle = 0;
+    WineRegistry withoutFile(prefix.Environment());
+    EXPECT_EQ(withoutFile.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 2);
+
+    WineRegistry withoutPrefix(WineEnvironment{(prefix.root() / "absent").string(), std::nullopt, std::nullopt});
+    EXPECT_EQ(withoutPrefix.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 2);
+    EXPECT_FALSE(std::filesystem::exists(prefix.root() / "absent"));
+}
+
+TEST(WineRegistry, ReadsTheFileAsItIsAtEachOpen) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg("");
+    WineRegistry registry(prefix.Environment());
+    RegistryHandle handle = 0;
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 2);
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"x\"\n");
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+    registry.CloseKey(handle);
+}
+
+TEST(WineRegistry, HomeFolderPrefixWhenNoneIsNamed) {
+    FixturePrefix prefix;
+    const auto home = prefix.root() / "home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directory_symlink(prefix.prefix(), home / ".wine");
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"x\"\n");
+
+    RegistryHandle handle = 0;
+    WineRegistry fromHome(WineEnvironment{std::nullopt, home.string(), std::nullopt});
+    EXPECT_EQ(fromHome.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+    WineRegistry emptyPrefixVariable(WineEnvironment{std::string(), home.string(), std::nullopt});
+    EXPECT_EQ(emptyPrefixVariable.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+    // Wine refuses a relative prefix, and so does this reader.
+    WineRegistry relative(WineEnvironment{std::string("prefix"), home.string(), std::nullopt});
+    EXPECT_EQ(relative.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 2);
+}
+
+// ----------------------------------------------------------- WineFileProbe
+
+struct ProbeRow {
+    const char* name;
+    std::string path;  // "%ROOT%" stands for the fixture's folder
+    bool exists;
+};
+
+void PrintTo(const ProbeRow& row, std::ostream* os) { *os << row.name; }
+
+class WineFileProbeRows : public ::testing::TestWithParam<ProbeRow> {};
+
+TEST_P(WineFileProbeRows, CountsOnlyOrdinaryFiles) {
+    const ProbeRow& row = GetParam();
+    FixturePrefix prefix;
+    prefix.AddFile("Program Files/Common Files/MSInfo/msinfo32.exe");
+    prefix.AddFile("Program Files/Common Files/MSInfo/.cache");
+    std::filesystem::create_directories(prefix.driveC() / "Dossier" / "MSINFO32.EXE");
+    std::filesystem::create_symlink(prefix.driveC() / "Program Files" / "Common Files" / "MSInfo" / "msinfo32.exe",
+                                    prefix.driveC() / "lien.exe");
+    testing::WriteFile(prefix.root() / "unix" / "outil", "#!/bin/sh\n");
+    std::string path = row.path;
+    if (const auto at = path.find("%ROOT%"); at != std::string::npos) path.replace(at, 6, prefix.root().string());
+
+    WineFileProbe probe(prefix.Environment());
+    EXPECT_EQ(probe.OrdinaryFileExists(path), row.exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WineFileProbeRows,
+    ::testing::Values(
+        ProbeRow{"ExactCase", R"(C:\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
+        ProbeRow{"OtherCase", R"(c:\PROGRAM FILES\common files\msinfo\MSINFO32.EXE)", true},
+        ProbeRow{"DoubledSeparator", R"(C:\Program Files\Common Files\MSInfo\\MSINFO32.EXE)", true},
+        ProbeRow{"ForwardSlashesAndDots", R"(C:/Program Files/./Common Files/Autre/../MSInfo/msinfo32.exe)", true},
+        ProbeRow{"DotsStopAtTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
+        ProbeRow{"LinkToAFile", R"(C:\lien.exe)", true},
+        ProbeRow{"FolderOfThatName", R"(C:\Dossier\MSINFO32.EXE)", false},
+        ProbeRow{"HiddenFile", R"(C:\Program Files\Common Files\MSInfo\.cache)", false},
+        ProbeRow{"MissingFile", R"(C:\Program Files\Common Files\MSInfo\absent.exe)", false},
+        ProbeRow{"MissingFolder", R"(C:\Absent\msinfo32.exe)", false},
+        ProbeRow{"DriveWithoutLink", R"(D:\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
+        ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false},
+        ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
+        ProbeRow{"Empty", "", false},
+        ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
+        ProbeRow{"UnixFile", "%ROOT%/unix/outil", true},
+        ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
+    [](const ::testing::TestParamInfo<ProbeRow>& tested) { return std::string(tested.param.name); });
+
+// --------------------------------------- the lookup over a whole prefix
+
+TEST(SystemInformationInAPrefix, FindsTheToolThroughTheFolderValue) {
+    FixturePrefix prefix;
+    prefix.AddFile("Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe");
+    prefix.WriteSystemReg(
+        "[Software\\\\Microsoft\\\\Shared Tools Location] 1700000000\n"
+        "\"MSInfo\"=\"C:\\\\Program Files\\\\Common Files\\\\Microsoft Shared\\\\MSInfo\"\n");
+    WineRegistry registry(prefix.Environment());
+    WineFileProbe files(prefix.Environment());
+    testing::FakeProgramStarter programs;
+    int messages = 0;
+
+    StartSysInfo(registry, files, programs, [&](const std::string&) { ++messages; });
+
+    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(programs.started,
+              std::vector<std::string>{R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\MSINFO32.EXE)"});
+}
+
+}  // namespace
+}  // namespace tapirel
