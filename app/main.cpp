@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "app/ApplicationIdentity.h"
+#include "app/DiagnosticLog.h"
 #include "app/Form1.h"
 #include "app/Version.h"
 #include "app/WindowServices.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
     tapirel::InstallFrenchLanguage(app);
     tapirel::InstallFontSubstitutes();
+    tapirel::InstallDiagnosticLog();
 
     auto programs = tapirel::CreateNativeProgramStarter();
     auto registry = tapirel::CreateNativeRegistry();

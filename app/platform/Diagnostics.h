@@ -1,0 +1,25 @@
+#pragma once
+// What the backends know when a message box can only summarise: the D-Bus
+// error name, the errno value, Wine's exit status. Written nowhere unless the
+// program installs a sink (app/DiagnosticLog, which hands each topic to a Qt
+// logging category that is off unless QT_LOGGING_RULES turns it on): the
+// backends are standard C++ and must not depend on how it is shown.
+#include <string_view>
+
+namespace tapirel {
+
+enum class DiagnosticTopic {
+    ProgramStart,  // starting a program, Wine and its prefix
+    Registry,      // the registry reads of the System Information lookup
+    Clock,         // reading and setting the system clock
+};
+
+using DiagnosticSink = void (*)(DiagnosticTopic topic, std::string_view message);
+
+// Replaces the sink; nullptr turns diagnosis off (the default).
+void SetDiagnosticSink(DiagnosticSink sink);
+// True when a sink listens, so a backend builds a costly text only then.
+bool DiagnosisEnabled();
+void Diagnose(DiagnosticTopic topic, std::string_view message);
+
+}  // namespace tapirel
