@@ -9,6 +9,8 @@
 
 #include "about/SystemInformation.h"
 #include "app/ApplicationIdentity.h"
+#include "app/CaptionButton.h"
+#include "app/FormControls.h"
 #include "app/PictureBox.h"
 #include "app/WindowServices.h"
 
@@ -16,25 +18,11 @@ namespace tapirel {
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlack(0, 0, 0);
-const QColor kLineGrey(128, 128, 128);
-
-// Labels are opaque with the toolkit's own label ground, not the window's
-// red, and wrap at word boundaries.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place, const QColor* textColour) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(place);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    palette.setColor(QPalette::WindowText,
-                     textColour ? *textColour : QApplication::palette().color(QPalette::WindowText));
-    label->setPalette(palette);
-    return label;
+// Labels are opaque on a light ground of their own, not the window's red:
+// the classic desktop's label grey, which holds their black text under a
+// dark theme as under a light one.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+    return MakeFilledLabel(parent, name, text, place, colours::kClassicGrey);
 }
 
 // The title bar shows no icon. An empty icon would let the window system
@@ -48,7 +36,7 @@ QIcon NoIcon() {
 }  // namespace
 
 frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
-    : FormWindow(QString(), 9840, 4440, kRed, true, parent), platform_(platform) {
+    : FormWindow(QString(), 9840, 4440, colours::kRed, true, parent), platform_(platform) {
     setObjectName(QStringLiteral("frmAbout"));
     // A fixed dialog frame: title bar and close box only. As a dialog over
     // its owner it stays out of the taskbar.
@@ -57,31 +45,23 @@ frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
 
     // The picture is read when the window is built, that is at each opening,
     // and drawn unscaled: the box shows only its top-left corner.
-    picture1_ = new PictureBox(client());
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setAccessibleName(QStringLiteral("Emblème de Tapirel XP"));
-    picture1_->setGeometry(TwipsRect(240, 0, 4215, 2775));
-    picture1_->setPicture(QPixmap(QStringLiteral(":/images/about.jpg")));
-    picture1_->setFocusPolicy(Qt::StrongFocus);
+    picture1_ = MakePictureBox(client(), "Picture1", QStringLiteral("Emblème de Tapirel XP"),
+                               TwipsRect(240, 0, 4215, 2775), QStringLiteral(":/images/about.jpg"));
 
     lblTitle_ = MakeLabel(client(), "lblTitle", QStringLiteral("Titre de l'application : Tapirel XP"),
-                          TwipsRect(4680, 240, 3885, 480), &kBlack);
-    lblVersion_ = MakeLabel(client(), "lblVersion", QStringLiteral("Version 1.1"), TwipsRect(4680, 780, 3885, 225),
-                            nullptr);
+                          TwipsRect(4680, 240, 3885, 480));
+    lblVersion_ = MakeLabel(client(), "lblVersion", QStringLiteral("Version 1.1"), TwipsRect(4680, 780, 3885, 225));
     lblDescription_ = MakeLabel(client(), "lblDescription",
                                 QStringLiteral("Description de l'application : Tapirel fait des truc de WINXP"),
-                                TwipsRect(4680, 1125, 3885, 1170), &kBlack);
+                                TwipsRect(4680, 1125, 3885, 1170));
 
-    cmdOK_ = new QPushButton(QStringLiteral("OK"), client());
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(TwipsRect(8400, 2520, 1260, 345));
+    cmdOK_ = MakeButton(client(), QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(8400, 2520, 1260, 345));
     cmdOK_->setDefault(true);
     cmdOK_->setAutoDefault(true);
 
     // "&" makes Alt+I press the button.
-    cmdSysInfo_ = new QPushButton(QStringLiteral("&Infos système..."), client());
-    cmdSysInfo_->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo_->setGeometry(TwipsRect(8400, 3075, 1245, 345));
+    cmdSysInfo_ = MakeButton(client(), QStringLiteral("cmdSysInfo"), QStringLiteral("&Infos système..."),
+                             TwipsRect(8400, 3075, 1245, 345));
     cmdSysInfo_->setAutoDefault(true);
 
     // A one-pixel grey line from (1560, 3000) to (7124, 3000).
@@ -90,7 +70,7 @@ frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
     line1_->setGeometry(TwipsToPixels(1560), TwipsToPixels(3000), TwipsToPixels(7124) - TwipsToPixels(1560), 1);
     line1_->setAutoFillBackground(true);
     QPalette linePalette = line1_->palette();
-    linePalette.setColor(QPalette::Window, kLineGrey);
+    linePalette.setColor(QPalette::Window, colours::kLineGrey);
     line1_->setPalette(linePalette);
 
     setTabOrder(cmdOK_, cmdSysInfo_);

@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "about/frmAbout.h"
+#include "app/ApplicationIdentity.h"
+#include "app/CaptionButton.h"
+#include "app/FormControls.h"
 #include "app/PictureBox.h"
 #include "app/WindowServices.h"
 #include "calculator/Calculatrice.h"
@@ -20,27 +22,22 @@
 namespace tapirel {
 
 namespace {
-const QColor kGreen(0, 255, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kPictureGround(212, 208, 200);
 
+// The three pictures at the left edge, 735 twips square.
 PictureBox* MakePicture(QWidget* parent, const char* name, const QString& accessibleName, const QString& resource,
                         const QColor& ground, int top) {
-    auto* box = new PictureBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAccessibleName(accessibleName);
-    box->setGeometry(TwipsRect(0, top, 735, 735));
+    auto* box = MakePictureBox(parent, name, accessibleName, TwipsRect(0, top, 735, 735), resource);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, ground);
     box->setPalette(palette);
-    box->setPicture(QPixmap(resource));
-    box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }
+
 }  // namespace
 
 Form1::Form1(PlatformServices& platform, QWidget* parent)
-    : FormWindow(QStringLiteral("Tapirel XP"), 7875, 5565, kGreen, false, parent), platform_(platform) {
+    : FormWindow(QString::fromStdString(ApplicationTitle()), 7875, 5565, colours::kGreen, false, parent),
+      platform_(platform) {
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
 
@@ -50,31 +47,21 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     end_->setObjectName(QStringLiteral("end"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("Aide"));
     help->setObjectName(QStringLiteral("help"));
-    aproposde_ = help->addAction(QStringLiteral("A Propos de"));
-    aproposde_->setObjectName(QStringLiteral("aproposde"));
+    aproposde_ = AddAboutItem(help, "aproposde", this, platform_);
 
     // The yellow ground of the calculator picture shows only where the
     // 48-pixel picture leaves the 49-pixel box uncovered.
     picture6_ = MakePicture(client(), "Picture6", QStringLiteral("Calculatrice"),
-                            QStringLiteral(":/images/calculator.png"), kYellow, 480);
+                            QStringLiteral(":/images/calculator.png"), colours::kYellow, 480);
     picture3_ = MakePicture(client(), "Picture3", QStringLiteral("Date et Heure"),
-                            QStringLiteral(":/images/looped-square.png"), kPictureGround, 1560);
+                            QStringLiteral(":/images/looped-square.png"), colours::kClassicGrey, 1560);
     picture1_ = MakePicture(client(), "Picture1", QStringLiteral("Utilitaire de Windows XP"),
-                            QStringLiteral(":/images/computer.png"), kPictureGround, 2640);
+                            QStringLiteral(":/images/computer.png"), colours::kClassicGrey, 2640);
 
-    label1_ = new QLabel(QStringLiteral("Programme fait par ZEPHIRAUD"), client());
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(TwipsRect(2400, 1560, 3255, 975));
-    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label1_->setWordWrap(true);
-    label1_->setAutoFillBackground(true);
-    QPalette labelPalette = label1_->palette();
-    labelPalette.setColor(QPalette::Window, kGreen);
-    label1_->setPalette(labelPalette);
+    label1_ = MakeFilledLabel(client(), "Label1", QStringLiteral("Programme fait par ZEPHIRAUD"),
+                              TwipsRect(2400, 1560, 3255, 975), colours::kGreen);
 
-    quitter_ = new QPushButton(QStringLiteral("Quitter"), client());
-    quitter_->setObjectName(QStringLiteral("Quitter"));
-    quitter_->setGeometry(TwipsRect(2520, 3480, 1695, 615));
+    quitter_ = MakeButton(client(), QStringLiteral("Quitter"), QStringLiteral("Quitter"), TwipsRect(2520, 3480, 1695, 615));
     QFont quitterFont(QStringLiteral("Tempus Sans ITC"));
     quitterFont.setPointSizeF(9.75);
     quitterFont.setBold(true);
@@ -91,7 +78,6 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     connect(picture1_, &PictureBox::clicked, this, &Form1::OpenTools);
     connect(quitter_, &QPushButton::clicked, this, [] { EndProgram(); });
     connect(end_, &QAction::triggered, this, [] { EndProgram(); });
-    connect(aproposde_, &QAction::triggered, this, &Form1::OpenAbout);
 }
 
 Form1::~Form1() = default;
@@ -104,7 +90,5 @@ void Form1::OpenCalculator() {
 void Form1::OpenDateTime() { OpenModal(new Form4(platform_), this); }
 
 void Form1::OpenTools() { OpenModal(new Form3(platform_), this); }
-
-void Form1::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
 
 }  // namespace tapirel

@@ -32,7 +32,6 @@ private:
     void OpenCalculator();
     void OpenDateTime();
     void OpenTools();
-    void OpenAbout();
 
     PlatformServices& platform_;
     // The calculator's engine lives from the calculator's first opening to

@@ -9,7 +9,8 @@
 
 #include <limits>
 
-#include "about/frmAbout.h"
+#include "app/CaptionButton.h"
+#include "app/FormControls.h"
 #include "app/WindowServices.h"
 #include "calculator/ReadoutLabel.h"
 
@@ -17,8 +18,6 @@ namespace tapirel {
 
 namespace {
 
-const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 255, 0);
 const QString kTitle = QStringLiteral("Calculatrice");
 
 // Places of the keypad, in twips: four rows and five columns.
@@ -43,11 +42,9 @@ QRect KeyRect(const KeyPlace& place) {
     return TwipsRect(kColumnLeft[place.column], kRowTop[place.row], place.width, kKey);
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QString& caption, const QRect& rect,
-                        const QString& accessibleName = QString()) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(objectName);
-    button->setGeometry(rect);
+QPushButton* MakeKey(QWidget* parent, const QString& objectName, const QString& caption, const QRect& rect,
+                     const QString& accessibleName = QString()) {
+    QPushButton* button = MakeButton(parent, objectName, caption, rect);
     // No default button: Enter does not click a key the focus is not on.
     button->setAutoDefault(false);
     if (!accessibleName.isEmpty()) button->setAccessibleName(accessibleName);
@@ -55,15 +52,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& objectName, const QStrin
 }
 
 QLabel* MakeAmountLabel(QWidget* parent, const char* name, const QString& caption, int top) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(TwipsRect(0, top, 2415, 495));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, kGreen);
-    label->setPalette(palette);
-    return label;
+    return MakeFilledLabel(parent, name, caption, TwipsRect(0, top, 2415, 495), colours::kGreen, LabelText::AsTyped);
 }
 
 QLineEdit* MakeAmountBox(QWidget* parent, const char* name, const QString& prompt, int top, QLabel* label) {
@@ -89,7 +78,7 @@ std::string Caption(const QPushButton* button) {
 }  // namespace
 
 Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform, QWidget* parent)
-    : FormWindow(kTitle, 8175, 6285, kYellow, true, parent), engine_(engine), platform_(platform) {
+    : FormWindow(kTitle, 8175, 6285, colours::kYellow, true, parent), engine_(engine), platform_(platform) {
     setObjectName(QStringLiteral("Calculatrice"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/crest.png")));
     QFont windowFont(QStringLiteral("System"));
@@ -97,8 +86,7 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
     windowFont.setBold(true);
     setFont(windowFont);
 
-    aPropos_ = menuBar()->addAction(QStringLiteral("A Propos de"));
-    aPropos_->setObjectName(QStringLiteral("a_prpos"));
+    aPropos_ = AddAboutItem(menuBar(), "a_prpos", this, platform_);
 
     readout_ = new ReadoutLabel(client());
     readout_->setObjectName(QStringLiteral("Readout"));
@@ -109,8 +97,8 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
     readout_->setLineWidth(1);
     readout_->setAutoFillBackground(true);
     QPalette readoutPalette = readout_->palette();
-    readoutPalette.setColor(QPalette::Window, kYellow);
-    readoutPalette.setColor(QPalette::WindowText, Qt::black);
+    readoutPalette.setColor(QPalette::Window, colours::kYellow);
+    readoutPalette.setColor(QPalette::WindowText, colours::kBlack);
     readout_->setPalette(readoutPalette);
     QFont readoutFont(QStringLiteral("MS Sans Serif"));
     readoutFont.setPointSizeF(12);
@@ -119,23 +107,23 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
 
     for (int i = 0; i < 10; ++i) {
         const QString digit = QString::number(i);
-        number_[static_cast<std::size_t>(i)] = MakeButton(client(), QStringLiteral("Number(%1)").arg(i), digit,
+        number_[static_cast<std::size_t>(i)] = MakeKey(client(), QStringLiteral("Number(%1)").arg(i), digit,
                                                           KeyRect(kNumberPlace[i]), digit);
         connect(number_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { NumberClick(i); });
     }
     for (int i = 0; i < 5; ++i) {
         operator_[static_cast<std::size_t>(i)] =
-            MakeButton(client(), QStringLiteral("Operator(%1)").arg(i), QString::fromLatin1(kOperatorCaption[i]),
+            MakeKey(client(), QStringLiteral("Operator(%1)").arg(i), QString::fromLatin1(kOperatorCaption[i]),
                        KeyRect(kOperatorPlace[i]), QString::fromUtf8(kOperatorName[i]));
         connect(operator_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { OperatorClick(i); });
     }
-    cancel_ = MakeButton(client(), QStringLiteral("Cancel"), QStringLiteral("C"), KeyRect({3, 0, kKey}),
+    cancel_ = MakeKey(client(), QStringLiteral("Cancel"), QStringLiteral("C"), KeyRect({3, 0, kKey}),
                          QStringLiteral("Effacer tout"));
-    cancelEntry_ = MakeButton(client(), QStringLiteral("CancelEntry"), QStringLiteral("CE"), KeyRect({4, 0, kKey}),
+    cancelEntry_ = MakeKey(client(), QStringLiteral("CancelEntry"), QStringLiteral("CE"), KeyRect({4, 0, kKey}),
                               QStringLiteral("Effacer l'entrée"));
-    decimal_ = MakeButton(client(), QStringLiteral("Decimal"), QStringLiteral("."), KeyRect({2, 3, kKey}),
+    decimal_ = MakeKey(client(), QStringLiteral("Decimal"), QStringLiteral("."), KeyRect({2, 3, kKey}),
                           QStringLiteral("Virgule"));
-    percent_ = MakeButton(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
+    percent_ = MakeKey(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
                           QStringLiteral("Pour cent"));
     connect(cancel_, &QPushButton::clicked, this, [this] {
         engine_.PressCancel();
@@ -160,18 +148,17 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
     montanteuro_ =
         MakeAmountBox(client(), "montanteuro", QStringLiteral("Entrez ici votre somme en Euro"), 4080, label2_);
 
-    boutonFFenEuro_ = MakeButton(client(), QStringLiteral("BoutonFFenEuro"), QStringLiteral("FF-->Euro"),
+    boutonFFenEuro_ = MakeKey(client(), QStringLiteral("BoutonFFenEuro"), QStringLiteral("FF-->Euro"),
                                  TwipsRect(360, 5040, 1815, 735), QStringLiteral("Francs en euros"));
-    boutonEuroEnFF_ = MakeButton(client(), QStringLiteral("BoutonEuroEnFF"), QStringLiteral("Euro-->FF"),
+    boutonEuroEnFF_ = MakeKey(client(), QStringLiteral("BoutonEuroEnFF"), QStringLiteral("Euro-->FF"),
                                  TwipsRect(6000, 5040, 1815, 735), QStringLiteral("Euros en francs"));
-    command1_ = MakeButton(client(), QStringLiteral("Command1"), QStringLiteral("Quitter"),
+    command1_ = MakeKey(client(), QStringLiteral("Command1"), QStringLiteral("Quitter"),
                            TwipsRect(3120, 5400, 1215, 495));
     connect(boutonEuroEnFF_, &QPushButton::clicked, this,
             [this] { ConvertAmount(ConversionDirection::EurosToFrancs, montanteuro_, montantff_); });
     connect(boutonFFenEuro_, &QPushButton::clicked, this,
             [this] { ConvertAmount(ConversionDirection::FrancsToEuros, montantff_, montanteuro_); });
     connect(command1_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-    connect(aPropos_, &QAction::triggered, this, &Calculatrice::OpenAbout);
 
     // The focus order: the digits from 0 to 9, C, CE, +, -, X, /, =, %, the
     // decimal key, then the converter (the labels take no focus).
@@ -247,7 +234,5 @@ void Calculatrice::ConvertAmount(ConversionDirection direction, QLineEdit* sourc
     }
     target->setText(QString::fromStdString(result.text));
 }
-
-void Calculatrice::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
 
 }  // namespace tapirel

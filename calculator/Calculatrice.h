@@ -54,7 +54,6 @@ private:
     void ShowReadout();
     void OnEngineNotification(CalculatorEngine::Notification notification);
     void ConvertAmount(ConversionDirection direction, QLineEdit* source, QLineEdit* target);
-    void OpenAbout();
 
     CalculatorEngine& engine_;
     PlatformServices& platform_;

@@ -7,7 +7,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "about/frmAbout.h"
+#include "app/CaptionButton.h"
+#include "app/FormControls.h"
 #include "app/WindowServices.h"
 #include "datetime/DateOperations.h"
 #include "datetime/DateRules.h"
@@ -16,33 +17,14 @@ namespace tapirel {
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kWhite(255, 255, 255);
-
 // 35 blanks, "Modifier" and a trailing blank: the blanks push the word to the
 // right within the label, over the "Date" button.
 const QString kModifierCaption = QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier ");
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    return button;
-}
-
+// Plain text on one line keeps the leading blanks of a caption as they are.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
-                  const QColor& background) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(place);
-    // Plain text keeps the leading blanks of a caption as they are.
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, background);
-    label->setPalette(palette);
-    return label;
+                  const QColor& ground) {
+    return MakeFilledLabel(parent, name, caption, place, ground, LabelText::AsTyped);
 }
 
 QFont ButtonFont() {
@@ -61,31 +43,30 @@ QFont ReadoutFont() {
 }  // namespace
 
 Form4::Form4(PlatformServices& platform, QWidget* parent)
-    : FormWindow(QStringLiteral("Date et Heure"), 6105, 4020, kRed, false, parent), platform_(platform) {
+    : FormWindow(QStringLiteral("Date et Heure"), 6105, 4020, colours::kRed, false, parent), platform_(platform) {
     setObjectName(QStringLiteral("Form4"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/datetime.png")));
 
-    aPrposDe_ = menuBar()->addAction(QStringLiteral("A Propos de"));
-    aPrposDe_->setObjectName(QStringLiteral("a_prpos_de"));
+    aPrposDe_ = AddAboutItem(menuBar(), "a_prpos_de", this, platform_);
 
-    command1_ = MakeButton(client(), "Command1", QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495));
+    command1_ = MakeButton(client(), QStringLiteral("Command1"), QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495));
     command1_->setFont(ButtonFont());
-    label1_ = MakeLabel(client(), "Label1", QString(), TwipsRect(2160, 360, 1815, 495), kWhite);
+    label1_ = MakeLabel(client(), "Label1", QString(), TwipsRect(2160, 360, 1815, 495), colours::kWhite);
     label1_->setFont(ReadoutFont());
     label1_->setAccessibleName(QStringLiteral("Date du jour"));
 
-    command2_ = MakeButton(client(), "Command2", QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495));
+    command2_ = MakeButton(client(), QStringLiteral("Command2"), QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495));
     command2_->setFont(ButtonFont());
-    label2_ = MakeLabel(client(), "Label2", QString(), TwipsRect(2160, 1320, 1815, 495), kWhite);
+    label2_ = MakeLabel(client(), "Label2", QString(), TwipsRect(2160, 1320, 1815, 495), colours::kWhite);
     label2_->setFont(ReadoutFont());
     label2_->setAccessibleName(QStringLiteral("Heure actuelle"));
 
-    label3_ = MakeLabel(client(), "Label3", kModifierCaption, TwipsRect(720, 2160, 3615, 375), kRed);
+    label3_ = MakeLabel(client(), "Label3", kModifierCaption, TwipsRect(720, 2160, 3615, 375), colours::kRed);
     label3_->setAccessibleName(QStringLiteral("Modifier"));
 
-    command3_ = MakeButton(client(), "Command3", QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495));
+    command3_ = MakeButton(client(), QStringLiteral("Command3"), QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495));
     command3_->setAccessibleName(QStringLiteral("Modifier la date"));
-    command4_ = MakeButton(client(), "Command4", QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
+    command4_ = MakeButton(client(), QStringLiteral("Command4"), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
 
     setTabOrder(command1_, command2_);
     setTabOrder(command2_, command3_);
@@ -96,7 +77,6 @@ Form4::Form4(PlatformServices& platform, QWidget* parent)
     connect(command2_, &QPushButton::clicked, this, &Form4::ShowTime);
     connect(command3_, &QPushButton::clicked, this, &Form4::ChangeDate);
     connect(command4_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-    connect(aPrposDe_, &QAction::triggered, this, &Form4::OpenAbout);
 }
 
 void Form4::ShowDate() { label1_->setText(QString::fromStdString(CurrentDateText(platform_.clock))); }
@@ -125,8 +105,6 @@ void Form4::ChangeDate() {
     ShowMessage(QStringLiteral("La nouvelle date est ") + FormatDate(*date, QStringLiteral("dddd d mmmm yyyy")),
                 MessageStyle::Plain);
 }
-
-void Form4::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
 
 QString DateRefusalMessage(DateChangeRefusal reason) {
     switch (reason) {

@@ -28,7 +28,6 @@ private:
     void ShowDate();
     void ShowTime();
     void ChangeDate();
-    void OpenAbout();
 
     PlatformServices& platform_;
     QPushButton* command1_;

@@ -6,15 +6,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "about/frmAbout.h"
 #include "app/CaptionButton.h"
+#include "app/FormControls.h"
 #include "app/WindowServices.h"
 
 namespace tapirel {
 
 namespace {
-
-const QColor kRed(255, 0, 0);
 
 struct ToolButton {
     int number;           // CommandN
@@ -42,30 +40,22 @@ constexpr int kButtonHeight = 495;
 }  // namespace
 
 Form3::Form3(PlatformServices& platform, QWidget* parent)
-    : FormWindow(QStringLiteral("Utilitaire de Windows XP"), 7890, 6510, kRed, false, parent), platform_(platform) {
+    : FormWindow(QStringLiteral("Utilitaire de Windows XP"), 7890, 6510, colours::kRed, false, parent),
+      platform_(platform) {
     setObjectName(QStringLiteral("Form3"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tools.png")));
 
-    pros_ = menuBar()->addAction(QStringLiteral("A Propos de"));
-    pros_->setObjectName(QStringLiteral("pros"));
+    pros_ = AddAboutItem(menuBar(), "pros", this, platform_);
 
     // The caption's spelling is the window's own and is kept as it is.
-    label1_ = new QLabel(QStringLiteral("Programes de Windows XP"), client());
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(TwipsRect(2280, 360, 5295, 735));
-    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label1_->setWordWrap(true);
-    label1_->setAutoFillBackground(true);
-    QPalette labelPalette = label1_->palette();
-    labelPalette.setColor(QPalette::Window, kRed);
-    label1_->setPalette(labelPalette);
+    label1_ = MakeFilledLabel(client(), "Label1", QStringLiteral("Programes de Windows XP"),
+                              TwipsRect(2280, 360, 5295, 735), colours::kRed);
 
     QWidget* previous = nullptr;
     for (const ToolButton& tool : kToolButtons) {
         const QString caption = QString::fromUtf8(tool.caption);
-        auto* button = new CaptionButton(caption, client());
-        button->setObjectName(QStringLiteral("Command%1").arg(tool.number));
-        button->setGeometry(TwipsRect(tool.left, tool.top, tool.width, kButtonHeight));
+        auto* button = MakeButton(client(), QStringLiteral("Command%1").arg(tool.number), caption,
+                                  TwipsRect(tool.left, tool.top, tool.width, kButtonHeight));
         button->setAutoDefault(true);  // Enter on the focused button presses it
         const std::string path = tool.path;
         connect(button, &QPushButton::clicked, this, [this, caption, path] { StartTool(caption, path); });
@@ -74,15 +64,12 @@ Form3::Form3(PlatformServices& platform, QWidget* parent)
         previous = button;
     }
 
-    auto* quit = new QPushButton(QStringLiteral("Quitter"), client());
-    quit->setObjectName(QStringLiteral("Command8"));
-    quit->setGeometry(TwipsRect(3120, 5640, 1215, kButtonHeight));
+    auto* quit = MakeButton(client(), QStringLiteral("Command8"), QStringLiteral("Quitter"),
+                            TwipsRect(3120, 5640, 1215, kButtonHeight));
     quit->setAutoDefault(true);
     commands_[7] = quit;
     setTabOrder(previous, quit);
     connect(quit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-
-    connect(pros_, &QAction::triggered, this, &Form3::OpenAbout);
     commands_[0]->setFocus();
 }
 
@@ -103,7 +90,5 @@ void Form3::StartTool(const QString& caption, const std::string& path) {
                     MessageStyle::Exclamation);
     }
 }
-
-void Form3::OpenAbout() { OpenModal(new frmAbout(platform_), this); }
 
 }  // namespace tapirel

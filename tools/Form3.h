@@ -22,7 +22,6 @@ public:
 
 private:
     void StartTool(const QString& caption, const std::string& path);
-    void OpenAbout();
 
     PlatformServices& platform_;
     QLabel* label1_;

@@ -115,15 +115,15 @@ private Q_SLOTS:
         QCOMPARE(about.Line1()->geometry(), QRect(104, 200, 371, 1));
         QCOMPARE(about.Line1()->palette().color(QPalette::Window), QColor(128, 128, 128));
 
-        // Labels keep the toolkit's ground, not the window's red.
+        // Labels have a light ground of their own, not the window's red nor
+        // the theme's (which may be dark under their black text).
         for (QLabel* label : {about.lblTitle(), about.lblVersion(), about.lblDescription()}) {
             QVERIFY(label->autoFillBackground());
-            QCOMPARE(label->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+            QCOMPARE(label->palette().color(QPalette::Window), QColor(212, 208, 200));
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 0));
             QVERIFY(label->wordWrap());
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         }
-        QCOMPARE(about.lblTitle()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-        QCOMPARE(about.lblDescription()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
         QCOMPARE(about.cmdSysInfo()->text(), QStringLiteral("&Infos système..."));
         QVERIFY(about.cmdOK()->isDefault());
     }

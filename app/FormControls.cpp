@@ -1,0 +1,73 @@
+#include "app/FormControls.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPixmap>
+
+#include "about/frmAbout.h"
+#include "app/CaptionButton.h"
+#include "app/PictureBox.h"
+#include "app/WindowServices.h"
+
+namespace tapirel {
+
+namespace {
+
+QAction* ConnectAboutItem(QAction* item, const char* name, QWidget* window, PlatformServices& platform) {
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, window,
+                     [window, &platform] { OpenModal(new frmAbout(platform), window); });
+    return item;
+}
+
+}  // namespace
+
+QLabel* MakeFilledLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
+                        const QColor& ground, LabelText form, const QColor& text) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (form == LabelText::AsTyped) {
+        label->setTextFormat(Qt::PlainText);
+    } else {
+        label->setWordWrap(true);
+    }
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, text);
+    label->setPalette(palette);
+    return label;
+}
+
+CaptionButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
+    auto* button = new CaptionButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    return button;
+}
+
+PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& accessibleName, const QRect& place,
+                           const QString& picture) {
+    auto* box = new PictureBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(accessibleName);
+    box->setGeometry(place);
+    box->setPicture(QPixmap(picture));
+    box->setFocusPolicy(Qt::StrongFocus);
+    return box;
+}
+
+QAction* AddAboutItem(QMenuBar* menuBar, const char* name, QWidget* window, PlatformServices& platform) {
+    return ConnectAboutItem(menuBar->addAction(QStringLiteral("A Propos de")), name, window, platform);
+}
+
+QAction* AddAboutItem(QMenu* menu, const char* name, QWidget* window, PlatformServices& platform) {
+    return ConnectAboutItem(menu->addAction(QStringLiteral("A Propos de")), name, window, platform);
+}
+
+}  // namespace tapirel
