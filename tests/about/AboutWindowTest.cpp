@@ -20,7 +20,9 @@ using tapirel::frmAbout;
 using tapirel::testing::FakeFileProbe;
 using tapirel::testing::FakeProgramStarter;
 using tapirel::testing::FakeRegistry;
+using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
+using tapirel::testing::SeenMessage;
 
 namespace {
 
@@ -224,28 +226,18 @@ private Q_SLOTS:
     void sysInfoUnavailableShowsTheMessage() {
         QWidget owner;
         owner.show();
-        QString text;
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::Warning;
+        SeenMessage seen;
         bool stillOpen = false;
         WithAbout(&owner, [&](frmAbout* about) {
-            OnNextModal(
-                [&](QWidget* modal) {
-                    auto* box = qobject_cast<QMessageBox*>(modal);
-                    QVERIFY(box);
-                    text = box->text();
-                    title = box->windowTitle();
-                    icon = box->icon();
-                    box->accept();
-                },
-                about);
+            AnswerNextMessage(seen, about);
             QTest::mouseClick(about->cmdSysInfo(), Qt::LeftButton);
             stillOpen = about->isVisible();
             about->cmdOK()->click();
         });
-        QCOMPARE(text, kUnavailable);
-        QCOMPARE(title, QStringLiteral("Tapirel XP"));
-        QCOMPARE(icon, QMessageBox::NoIcon);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, kUnavailable);
+        QCOMPARE(seen.title, QStringLiteral("Tapirel XP"));
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
         QVERIFY(stillOpen);
         QCOMPARE(fakes.registry.opens.size(), std::size_t{2});
         QVERIFY(fakes.programs.attempts.empty());

@@ -11,7 +11,9 @@
 #include "app/WindowServices.h"
 #include "tests/support/GuiTest.h"
 
+using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
+using tapirel::testing::SeenMessage;
 
 namespace {
 
@@ -111,29 +113,15 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expectedTitle);
         QFETCH(int, expectedIcon);
-        QString seenText, seenTitle;
-        int seenIcon = -1;
-        QMessageBox::StandardButtons seenButtons;
-        bool modal = false;
-        OnNextModal([&](QWidget* widget) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box) {
-                widget->close();
-                return;
-            }
-            seenText = box->text();
-            seenTitle = box->windowTitle();
-            seenIcon = box->icon();
-            seenButtons = box->standardButtons();
-            modal = box->isModal();
-            box->button(QMessageBox::Ok)->click();
-        });
+        SeenMessage seen;
+        AnswerNextMessage(seen);
         tapirel::ShowMessage(text, static_cast<tapirel::MessageStyle>(style), title);
-        QCOMPARE(seenText, text);
-        QCOMPARE(seenTitle, expectedTitle);
-        QCOMPARE(seenIcon, expectedIcon);
-        QCOMPARE(seenButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(modal);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.title, expectedTitle);
+        QCOMPARE(int(seen.icon), expectedIcon);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(seen.modal);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 

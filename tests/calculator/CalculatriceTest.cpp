@@ -16,7 +16,9 @@
 
 using tapirel::Calculatrice;
 using tapirel::CalculatorEngine;
+using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
+using tapirel::testing::SeenMessage;
 
 namespace {
 
@@ -51,36 +53,6 @@ QStringList Press(Calculatrice& window, const QString& keys) {
         readouts << window.Readout()->fullText();
     }
     return readouts;
-}
-
-struct MessageSeen {
-    bool shown = false;
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QString readoutBehind;
-};
-
-// Answers the next message box with OK, noting what it showed and what the
-// calculator's readout showed behind it.
-void AnswerNextMessage(MessageSeen& seen, Calculatrice* window = nullptr, QWidget* current = nullptr) {
-    OnNextModal(
-        [&seen, window](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box) {
-                modal->close();
-                return;
-            }
-            seen.shown = true;
-            seen.text = box->text();
-            seen.title = box->windowTitle();
-            seen.icon = box->icon();
-            seen.buttons = box->standardButtons();
-            if (window) seen.readoutBehind = window->Readout()->fullText();
-            box->button(QMessageBox::Ok)->click();
-        },
-        current);
 }
 
 }  // namespace
@@ -301,15 +273,16 @@ private Q_SLOTS:
         CalculatorEngine engine;
         Calculatrice window(engine, fakes_.services);
         Press(window, keys);
-        MessageSeen seen;
-        AnswerNextMessage(seen, &window);
+        SeenMessage seen;
+        QString seenBehind;
+        AnswerNextMessage(seen, &window, [&](QMessageBox*) { seenBehind = window.Readout()->fullText(); });
         Key(window, QStringLiteral("="))->click();
         QVERIFY(seen.shown);
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.title, QStringLiteral("Calculatrice"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(seen.readoutBehind, readoutBehind);
+        QCOMPARE(seenBehind, readoutBehind);
         QCOMPARE(window.Readout()->fullText(), readoutAfter);
     }
 
@@ -440,7 +413,7 @@ private Q_SLOTS:
         if (!keepPrompt) from->setText(source);
         to->setText(QStringLiteral("42"));
         const QString sourceBefore = from->text();
-        MessageSeen seen;
+        SeenMessage seen;
         AnswerNextMessage(seen);
         Key(window, button)->click();
         QVERIFY(seen.shown);

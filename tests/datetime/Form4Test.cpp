@@ -25,7 +25,9 @@ Q_DECLARE_METATYPE(tapirel::DateChangeRefusal)
 namespace tapirel {
 namespace {
 
+using testing::AnswerNextMessage;
 using testing::OnNextModal;
+using testing::SeenMessage;
 
 const QString kInvalid = QStringLiteral("Vous n'avez pas entré une date valide.");
 
@@ -51,12 +53,7 @@ struct Dialogue {
     QString inputTitle;
     QString defaultAnswer;
     QStringList inputButtons;
-    bool sawMessage = false;
-    QString message;
-    QString messageTitle;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int messageButtonCount = 0;
-    QString messageButton;
+    SeenMessage message;
 };
 
 QStringList ButtonTexts(QWidget* box) {
@@ -81,19 +78,7 @@ Dialogue ClickDate(Form4& window, Answer answer, const QString& typed = QString(
             seen.inputTitle = box->windowTitle();
             seen.defaultAnswer = box->findChild<QLineEdit*>()->text();
             seen.inputButtons = ButtonTexts(box);
-            OnNextModal(
-                [&seen](QWidget* next) {
-                    if (auto* message = qobject_cast<QMessageBox*>(next)) {
-                        seen.sawMessage = true;
-                        seen.message = message->text();
-                        seen.messageTitle = message->windowTitle();
-                        seen.icon = message->icon();
-                        seen.messageButtonCount = static_cast<int>(message->buttons().size());
-                        if (!message->buttons().isEmpty()) seen.messageButton = message->buttons().first()->text();
-                    }
-                    next->close();
-                },
-                box);
+            AnswerNextMessage(seen.message, box);
             auto* buttons = box->findChild<QDialogButtonBox*>();
             switch (answer) {
             case Answer::Ok:
@@ -293,12 +278,12 @@ private Q_SLOTS:
         Form4 window(platform);
         window.show();
         const Dialogue seen = ClickDate(window, static_cast<Answer>(answer), typed, typeIt);
-        QVERIFY(seen.sawMessage);
-        QCOMPARE(seen.message, message);
-        QCOMPARE(seen.icon, QMessageBox::NoIcon);
-        QCOMPARE(seen.messageTitle, QStringLiteral("Tapirel XP"));
-        QCOMPARE(seen.messageButtonCount, 1);
-        QCOMPARE(seen.messageButton, QStringLiteral("OK"));
+        QVERIFY(seen.message.shown);
+        QCOMPARE(seen.message.text, message);
+        QCOMPARE(seen.message.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.message.title, QStringLiteral("Tapirel XP"));
+        QCOMPARE(int(seen.message.buttonTexts.size()), 1);
+        QCOMPARE(seen.message.buttonTexts.value(0), QStringLiteral("OK"));
         if (dateSet) {
             QCOMPARE(clock.setCalls, std::vector<CalendarDate>{newDate});
         } else {
@@ -346,12 +331,12 @@ private Q_SLOTS:
         window.show();
         const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
         QCOMPARE(clock.setCalls, (std::vector<CalendarDate>{CalendarDate{2004, 1, 5}}));
-        QVERIFY(seen.sawMessage);
-        QCOMPARE(seen.message, message);
-        QVERIFY(!seen.message.contains(QStringLiteral("La nouvelle date est")));
-        QCOMPARE(seen.icon, QMessageBox::Warning);
-        QCOMPARE(seen.messageTitle, QStringLiteral("Tapirel XP"));
-        QCOMPARE(seen.messageButtonCount, 1);
+        QVERIFY(seen.message.shown);
+        QCOMPARE(seen.message.text, message);
+        QVERIFY(!seen.message.text.contains(QStringLiteral("La nouvelle date est")));
+        QCOMPARE(seen.message.icon, QMessageBox::Warning);
+        QCOMPARE(seen.message.title, QStringLiteral("Tapirel XP"));
+        QCOMPARE(int(seen.message.buttonTexts.size()), 1);
         window.Command1()->click();
         QCOMPARE(window.Label1()->text(), QStringLiteral("09-28-2003"));
     }

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers for the headless window tests.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QStringList>
 #include <QWidget>
 #include <QtTest/QtTest>
 
@@ -40,6 +43,48 @@ inline void OnNextModal(std::function<void(QWidget*)> action, QWidget* current =
         }
     });
     timer->start();
+}
+
+// What a message box showed, noted as it was answered.
+struct SeenMessage {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
+    bool modal = false;
+};
+
+// Answers the next modal window other than `current` with OK when it is a
+// message box, noting what it showed in `seen`; `whileShown` runs first,
+// with the box still open (to look at the window behind it, say). Any other
+// window is closed, and `seen.shown` stays false.
+inline void AnswerNextMessage(SeenMessage& seen, QWidget* current = nullptr,
+                              std::function<void(QMessageBox*)> whileShown = {}) {
+    OnNextModal(
+        [&seen, whileShown](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            seen.shown = true;
+            seen.text = box->text();
+            seen.title = box->windowTitle();
+            seen.icon = box->icon();
+            seen.buttons = box->standardButtons();
+            seen.buttonTexts.clear();
+            for (QAbstractButton* button : box->buttons()) seen.buttonTexts << button->text();
+            seen.modal = box->isModal();
+            if (whileShown) whileShown(box);
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else {
+                box->close();
+            }
+        },
+        current);
 }
 
 }  // namespace tapirel::testing

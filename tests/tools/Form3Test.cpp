@@ -12,7 +12,9 @@
 
 using tapirel::Form3;
 using tapirel::testing::FakeProgramStarter;
+using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
+using tapirel::testing::SeenMessage;
 
 class Form3Test : public QObject {
     Q_OBJECT
@@ -103,22 +105,17 @@ private Q_SLOTS:
         fakes.programs.failing.insert(regedit);
         Form3 window(fakes.services);
         window.show();
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        OnNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            text = box->text();
-            icon = box->icon();
-            box->accept();
-        });
+        SeenMessage seen;
+        AnswerNextMessage(seen);
 
         QTest::mouseClick(window.Command(4), Qt::LeftButton);
 
+        QVERIFY(seen.shown);
+        const QString& text = seen.text;
         QVERIFY2(text.startsWith(QStringLiteral("Impossible de démarrer «\u00A0Regedit\u00A0»")), qPrintable(text));
         // The starter's own reason follows.
         QVERIFY2(text.contains(QString::fromStdString("cannot start " + regedit)), qPrintable(text));
-        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY(window.isVisible());
         QCOMPARE(fakes.programs.attempts, std::vector<std::string>{regedit});
         QVERIFY(fakes.programs.started.empty());
