@@ -31,8 +31,9 @@ ensure_packages() {
 # What building and starting the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
                 libqt6dbus6 libgl-dev fonts-dejavu-core fonts-liberation fonts-urw-base35 dbus)
-# What the window-free tests and benchmarks add.
-TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils)
+# What the window-free tests and benchmarks add; the install check validates
+# the desktop entry and the metainfo with the last two.
+TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils appstream)
 
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
