@@ -34,6 +34,9 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
 # What the window-free tests and benchmarks add; the install check validates
 # the desktop entry and the metainfo with the last two.
 TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils appstream)
+# What scripts/package adds: dpkg-shlibdeps, which finds the package's
+# library dependencies.
+PACKAGE_PACKAGES=(dpkg-dev)
 
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
