@@ -75,7 +75,7 @@ package_stage() {
 
     # 1. The package builds; scripts/package prints its path last.
     status=0
-    bash "$ROOT/scripts/package" 2>&1 | tee "$log" || status=$?
+    timeout 1800 bash "$ROOT/scripts/package" 2>&1 | tee "$log" || status=$?
     deb="$(tail -n 1 "$log")"
     rm -f "$log"
     if [ "$status" -ne 0 ] || [[ "$deb" != /*.deb ]] || [ ! -f "$deb" ]; then
