@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(tapirel::ApplicationTitle()));
     QApplication::setApplicationVersion(QStringLiteral(TAPIREL_VERSION_TEXT));
-    QApplication::setDesktopFileName(QStringLiteral("tapirel-xp"));
+    QApplication::setDesktopFileName(QStringLiteral(TAPIREL_APPLICATION_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
     tapirel::InstallFrenchLanguage(app);
     tapirel::InstallFontSubstitutes();

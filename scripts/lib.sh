@@ -31,8 +31,16 @@ ensure_packages() {
 # What building and starting the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
                 libqt6dbus6 libgl-dev fonts-dejavu-core fonts-liberation fonts-urw-base35 dbus)
-# What the window-free tests and benchmarks add.
-TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils)
+# What the window-free tests and benchmarks add; the install check validates
+# the desktop entry and the metainfo with the last two.
+TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils appstream)
+# What scripts/package adds: dpkg-shlibdeps, which finds the package's
+# library dependencies, and dpkg-buildflags, Debian's hardening flags.
+PACKAGE_PACKAGES=(dpkg-dev)
+# What the package stage checks the package with: lintian, the desktop's
+# validators, and an X server without a screen with tools to find windows
+# and read their properties.
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool x11-utils)
 
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
