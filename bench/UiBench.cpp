@@ -21,11 +21,13 @@
 #include <QWidget>
 #include <QtTest/QtTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -90,10 +92,19 @@ using WindowFactory = std::function<std::unique_ptr<QWidget>(FakePlatform&, tapi
 // A window's whole life as its user sees it: built (its load step included),
 // shown until its first frame is drawn, closed and destroyed. The engine is
 // the calculator's, which outlives its window as in the program.
-void OpenAndClose(benchmark::State& state, const WindowFactory& make) {
+//
+// The time is that of an opening once Qt has everything at hand. The very
+// first opening of each window in the process, which also pays for loading
+// its fonts, pictures and code, is reported apart as first_open_ms: one
+// sample per run, taken in the program's order (the main window first, then
+// the others) unless a filter changes which windows come before it.
+void OpenAndClose(benchmark::State& state, const std::string& name, const WindowFactory& make) {
+    static std::map<std::string, double> firstOpenMs;
+    const bool first = firstOpenMs.count(name) == 0;
     FakePlatform platform;
     tapirel::CalculatorEngine engine;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         std::unique_ptr<QWidget> window = make(platform, engine);
         PaintWatcher watcher(window.get());
         window->show();
@@ -106,7 +117,12 @@ void OpenAndClose(benchmark::State& state, const WindowFactory& make) {
         // Whatever the teardown left queued (deferred deletions) is part of it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        if (first && firstOpenMs.count(name) == 0) {
+            firstOpenMs[name] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        }
     }
+    if (firstOpenMs.count(name) != 0) state.counters["first_open_ms"] = firstOpenMs[name];
 }
 
 // Shows a window and lets its first frame and anything queued behind it
@@ -373,7 +389,9 @@ void Register() {
     };
     for (const auto& [name, make] : windows) {
         configure(benchmark::RegisterBenchmark((std::string("BM_OpenAndClose/") + name).c_str(),
-                                               [make = make](benchmark::State& state) { OpenAndClose(state, make); }));
+                                               [name = std::string(name), make = make](benchmark::State& state) {
+                                                   OpenAndClose(state, name, make);
+                                               }));
     }
     configure(benchmark::RegisterBenchmark("BM_KeyClickToReadout", BM_KeyClickToReadout));
     configure(benchmark::RegisterBenchmark("BM_ConversionClick", BM_ConversionClick));
