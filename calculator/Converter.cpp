@@ -1,6 +1,7 @@
 #include "calculator/Converter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "app/NumericText.h"
@@ -31,54 +32,6 @@ constexpr int kRateDecimals = 5;
 // Cents at or beyond 10^17 are amounts of 10^15 or more, which NumberToText
 // writes in its exponent form.
 constexpr U128 kPlainCentsLimit = Pow10(17);
-// Exponents beyond this name amounts far outside any exact computation; a
-// longer exponent is clamped so that adding to it cannot overflow.
-constexpr long kExponentClamp = 100000;
-
-// A typed amount as sign, significant digits and a power of ten:
-// (negative ? -1 : 1) * digits * 10^exponent. Zero has no digits.
-struct DecimalAmount {
-    bool negative = false;
-    std::string digits;
-    long exponent = 0;
-};
-
-// Only called on texts TextToNumber has accepted, so the grammar is known good.
-DecimalAmount ParseAmount(std::string_view text) {
-    DecimalAmount amount;
-    std::size_t pos = 0;
-    if (pos < text.size() && text[pos] == '-') {
-        amount.negative = true;
-        ++pos;
-    }
-    std::string digits;
-    long fractionDigits = 0;
-    bool afterComma = false;
-    for (; pos < text.size() && text[pos] != 'E'; ++pos) {
-        if (text[pos] == ',') {
-            afterComma = true;
-        } else {
-            digits.push_back(text[pos]);
-            if (afterComma) ++fractionDigits;
-        }
-    }
-    long exponent = 0;
-    if (pos < text.size()) {  // "E", an optional sign, digits
-        ++pos;
-        bool negativeExponent = false;
-        if (text[pos] == '+' || text[pos] == '-') negativeExponent = text[pos++] == '-';
-        for (; pos < text.size(); ++pos) {
-            exponent = std::min(exponent * 10 + (text[pos] - '0'), kExponentClamp);
-        }
-        if (negativeExponent) exponent = -exponent;
-    }
-    const auto first = digits.find_first_not_of('0');
-    if (first == std::string::npos) return amount;  // zero, whatever its sign or exponent
-    const auto last = digits.find_last_not_of('0');
-    amount.digits = digits.substr(first, last - first + 1);
-    amount.exponent = exponent - fractionDigits + static_cast<long>(digits.size() - 1 - last);
-    return amount;
-}
 
 std::string ToDecimal(U128 value) {
     if (value == 0) return "0";
@@ -122,7 +75,7 @@ std::string CentsToText(bool negative, U128 cents) {
 // going toward plus infinity: floor(x + 1/2). For x = n / d that is
 // (2n + d) div 2d; for x = -n / d it is -((2n + d - 1) div 2d).
 // Empty when the amount is too long or too large for 128 bits.
-std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, const DecimalAmount& amount) {
+std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, const DecimalNumber& amount) {
     if (amount.digits.empty()) return Converted("0");
     if (amount.digits.size() > kMaxExactDigits) return std::nullopt;
     U128 digits = 0;
@@ -131,15 +84,17 @@ std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, co
     // Cents of francs = euros * 655957 / 10^5 * 10^2; cents of euros = francs * 10^5 / 655957 * 10^2.
     U128 numerator = direction == ConversionDirection::EurosToFrancs ? digits * kRateDigits : digits;
     U128 denominator = direction == ConversionDirection::EurosToFrancs ? 1 : kRateDigits;
-    const long scale = amount.exponent + 2 +
-                       (direction == ConversionDirection::EurosToFrancs ? -kRateDecimals : kRateDecimals);
+    // The amount's exponent is at most 10^18 either way, so this stays inside
+    // 64 bits; the loops below end after at most 38 rounds whatever its size.
+    const std::int64_t scale = amount.exponent + 2 +
+                               (direction == ConversionDirection::EurosToFrancs ? -kRateDecimals : kRateDecimals);
     if (scale >= 0) {
-        for (long i = 0; i < scale; ++i) {
+        for (std::int64_t i = 0; i < scale; ++i) {
             if (numerator > kLimit / 10) return std::nullopt;
             numerator *= 10;
         }
     } else {
-        for (long i = 0; i < -scale; ++i) {
+        for (std::int64_t i = 0; i < -scale; ++i) {
             if (denominator > kLimit / 10) {
                 // The denominator would pass 10^38 while the numerator, at most
                 // 31 digits times the rate, is below 10^37: |x| < 1/2, which
@@ -158,14 +113,17 @@ std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, co
 }  // namespace
 
 ConversionResult Convert(ConversionDirection direction, std::string_view source) {
+    DecimalNumber amount;
     try {
         // Validates the text with the program's one reading of numbers, and
-        // refuses digits beyond double range before any arithmetic.
+        // refuses amounts beyond double range before any arithmetic; then
+        // takes apart the same text, the same way, into the decimal it writes.
         (void)TextToNumber(source);
+        amount = ReadDecimal(source);
     } catch (const NumericTextError& error) {
         return Failed(FailureOf(error));
     }
-    if (auto exact = ConvertExactly(direction, ParseAmount(source))) return *exact;
+    if (auto exact = ConvertExactly(direction, amount)) return *exact;
     return ConvertByFourSteps(direction, source);
 }
 

@@ -165,6 +165,53 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{kToFrancs, "1E+308", ConversionFailure::OutOfRange},
                       FailureCase{kToFrancs, "-1,7E+308", ConversionFailure::OutOfRange}));
 
+// Texts with long runs of digits and large exponents: the amount converted is
+// the one the text writes, or the text is refused as TextToNumber refuses it.
+struct LongTextCase {
+    const char* name;
+    ConversionDirection direction;
+    std::string source;
+    std::string expected;  // empty: refused as beyond double range
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Zeros(std::size_t count) { return std::string(count, '0'); }
+
+class ConvertLongTextTest : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(ConvertLongTextTest, ConvertsTheAmountWritten) {
+    const auto& c = GetParam();
+    const ConversionResult result = Convert(c.direction, c.source);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(result.converted) << result.text;
+        EXPECT_EQ(result.failure, ConversionFailure::OutOfRange);
+        const ConversionResult steps = ConvertByFourSteps(c.direction, c.source);
+        EXPECT_FALSE(steps.converted) << steps.text;
+        EXPECT_EQ(steps.failure, ConversionFailure::OutOfRange);
+    } else {
+        ASSERT_TRUE(result.converted);
+        EXPECT_EQ(result.text, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertLongTextTest,
+    ::testing::Values(
+        LongTextCase{"FractionRunBackToTen", kToFrancs, "0," + Zeros(100500) + "1E+100502", "65,6"},
+        LongTextCase{"WholeRunBackToOne", kToFrancs, "1" + Zeros(100500) + "E-100500", "6,56"},
+        // An exact half cent stays exact however the amount is written.
+        LongTextCase{"HalfCentAfterARun", kToFrancs, "0," + Zeros(100500) + "115E+100505", "75435,06"},
+        LongTextCase{"FrancsHalfCentAfterARun", kToEuros, "-8097789165" + Zeros(100000) + "E-100008", "-12,34"},
+        LongTextCase{"LeadingZeros", kToFrancs, Zeros(2000) + "1,5", "9,84"},
+        LongTextCase{"TrailingZeros", kToEuros, "6,55957" + Zeros(2000), "1"},
+        LongTextCase{"RunBelowACent", kToFrancs, "0," + Zeros(100500) + "1E+100497", "0"},
+        LongTextCase{"NegativeExponentBeyond64Bits", kToFrancs, "1" + Zeros(2000) + "E-99999999999999999999", "0"},
+        LongTextCase{"ExponentBeyond64Bits", kToFrancs, "1E+99999999999999999999", ""},
+        LongTextCase{"RunThenExponentBeyond64Bits", kToEuros, "0," + Zeros(2000) + "1E+99999999999999999999", ""},
+        LongTextCase{"RunBackBeyondRange", kToFrancs, "0," + Zeros(100500) + "1E+100810", ""}),
+    [](const ::testing::TestParamInfo<LongTextCase>& param) { return std::string(param.param.name); });
+
 // An amount given in units of 10^-decimals, written as a user types it.
 std::string AmountText(std::int64_t units, int decimals) {
     const std::int64_t magnitude = units < 0 ? -units : units;
