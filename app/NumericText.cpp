@@ -101,30 +101,17 @@ DecimalNumber ReadDecimal(std::string_view text) {
         number.negative = true;
         ++pos;
     }
-    // Counts in 64 bits: a text of more than 2^31 digits must not wrap them.
-    std::int64_t digitCount = 0;
-    std::int64_t fractionDigits = 0;
-    std::int64_t pendingZeros = 0;  // zeros since the last significant digit, kept only if another follows
-    bool seenComma = false;
+    // The digits and their comma as places in the text, in 64 bits: a text
+    // of more than 2^31 digits must not wrap a count.
+    const std::size_t begin = pos;
+    std::size_t comma = std::string_view::npos;
     for (; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (IsDigit(c)) {
-            ++digitCount;
-            if (seenComma) ++fractionDigits;
-            if (c == '0') {
-                if (!number.digits.empty()) ++pendingZeros;  // leading zeros are never stored
-            } else {
-                number.digits.append(static_cast<std::size_t>(pendingZeros), '0');
-                pendingZeros = 0;
-                number.digits.push_back(c);
-            }
-        } else if (c == ',' && !seenComma) {
-            seenComma = true;
-        } else {
-            break;
-        }
+        if (IsDigit(text[pos])) continue;
+        if (text[pos] != ',' || comma != std::string_view::npos) break;
+        comma = pos;
     }
-    if (digitCount == 0) fail();
+    const std::size_t end = pos;
+    if (end - begin == (comma == std::string_view::npos ? 0u : 1u)) fail();  // no digit
 
     std::int64_t exponent = 0;
     if (pos < text.size()) {
@@ -140,7 +127,23 @@ DecimalNumber ReadDecimal(std::string_view text) {
         if (pos == expStart || pos != text.size()) fail();
         if (negativeExponent) exponent = -exponent;
     }
-    if (!number.digits.empty()) number.exponent = exponent - fractionDigits + pendingZeros;
+
+    // The significant digits run from the first to the last that is not a
+    // zero; leading and trailing zeros are never copied, however many.
+    const auto significant = [](char c) { return c >= '1' && c <= '9'; };
+    std::size_t first = begin;
+    while (first < end && !significant(text[first])) ++first;
+    if (first == end) return number;  // zero, whatever its sign or exponent
+    std::size_t last = end - 1;
+    while (!significant(text[last])) --last;
+    number.digits.assign(text.substr(first, last + 1 - first));
+    if (comma != std::string_view::npos && comma > first && comma < last) number.digits.erase(comma - first, 1);
+    // The last significant digit stands for 10^place: places count from the
+    // comma, or from the end of the digits when there is none.
+    const std::size_t point = comma == std::string_view::npos ? end : comma;
+    const std::int64_t place = last < point ? static_cast<std::int64_t>(point - last - 1)
+                                            : -static_cast<std::int64_t>(last - point);
+    number.exponent = exponent + place;
     return number;
 }
 
