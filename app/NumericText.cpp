@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace tapirel {
@@ -13,6 +14,16 @@ namespace {
 
 constexpr int kPlainMinExponent = -5;  // 0,00001
 constexpr int kPlainMaxExponent = 14;  // below 10^15
+
+// Exponents are read up to this size; beyond it, either way, a text names a
+// number far outside double range, as a text cannot hold the 10^18 digits
+// that would bring it back.
+constexpr std::int64_t kExponentCap = 1'000'000'000'000'000'000;
+// A number of 10^309 or more is beyond the largest double (1,8E+308); one
+// below 10^-324 is below half the smallest one (4,9E-324) and rounds to zero.
+// Between them from_chars decides, on a text of ordinary size.
+constexpr std::int64_t kLargestLead = std::numeric_limits<double>::max_exponent10;  // 308
+constexpr std::int64_t kSmallestLead = -324;
 
 std::string KindText(NumericTextError::Kind kind) {
     return kind == NumericTextError::Kind::NotANumber ? "not a number: " : "out of range: ";
@@ -80,67 +91,89 @@ std::string NumberToText(const FieldValue& value) {
     return {};
 }
 
-double TextToNumber(std::string_view text) {
-    const auto fail = [&](NumericTextError::Kind kind) {
-        throw NumericTextError(kind, std::string(text));
-    };
+DecimalNumber ReadDecimal(std::string_view text) {
+    const auto fail = [&] { throw NumericTextError(NumericTextError::Kind::NotANumber, std::string(text)); };
     // Validate the grammar by hand: from_chars alone would accept "1.5", "inf"
     // or a lone exponent, none of which this program ever shows.
+    DecimalNumber number;
     std::size_t pos = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) ++pos;
-    std::string cLocale = negative ? "-" : "";
-    int digitCount = 0;
-    int intDigitsSignificant = 0;  // significant digits before the comma
-    int leadingFractionZeros = 0;  // zeros after the comma before the first significant digit
-    bool seenComma = false;
-    bool seenSignificant = false;
-    for (; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (IsDigit(c)) {
-            ++digitCount;
-            if (c != '0') seenSignificant = true;
-            if (!seenComma && seenSignificant) ++intDigitsSignificant;
-            if (seenComma && !seenSignificant) ++leadingFractionZeros;
-            cLocale.push_back(c);
-        } else if (c == ',' && !seenComma) {
-            seenComma = true;
-            cLocale.push_back('.');
-        } else {
-            break;
-        }
-    }
-    if (digitCount == 0) fail(NumericTextError::Kind::NotANumber);
-
-    long exponent = 0;
-    if (pos < text.size()) {
-        if (text[pos] != 'E') fail(NumericTextError::Kind::NotANumber);
+    if (pos < text.size() && text[pos] == '-') {
+        number.negative = true;
         ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        const std::size_t expStart = pos;
-        while (pos < text.size() && IsDigit(text[pos])) ++pos;
-        if (pos == expStart || pos != text.size()) fail(NumericTextError::Kind::NotANumber);
-        const std::string_view expText = text.substr(expStart - (text[expStart - 1] == '-' ? 1 : 0));
-        if (std::from_chars(expText.data(), expText.data() + expText.size(), exponent).ec != std::errc{}) {
-            // An exponent too long for a long is beyond any double, one way or the other.
-            exponent = text[expStart - 1] == '-' ? -100000 : 100000;
-        }
-        cLocale += 'e';
-        cLocale += std::to_string(std::clamp(exponent, -100000L, 100000L));
     }
-    if (!seenSignificant) return negative ? -0.0 : 0.0;
+    // The digits and their comma as places in the text, in 64 bits: a text
+    // of more than 2^31 digits must not wrap a count.
+    const std::size_t begin = pos;
+    std::size_t comma = std::string_view::npos;
+    for (; pos < text.size(); ++pos) {
+        if (IsDigit(text[pos])) continue;
+        if (text[pos] != ',' || comma != std::string_view::npos) break;
+        comma = pos;
+    }
+    const std::size_t end = pos;
+    if (end - begin == (comma == std::string_view::npos ? 0u : 1u)) fail();  // no digit
+
+    std::int64_t exponent = 0;
+    if (pos < text.size()) {
+        if (text[pos] != 'E') fail();
+        ++pos;
+        bool negativeExponent = false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+        const std::size_t expStart = pos;
+        for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+            const int digit = text[pos] - '0';
+            exponent = exponent <= kExponentCap / 10 ? std::min(exponent * 10 + digit, kExponentCap) : kExponentCap;
+        }
+        if (pos == expStart || pos != text.size()) fail();
+        if (negativeExponent) exponent = -exponent;
+    }
+
+    // The significant digits run from the first to the last that is not a
+    // zero; leading and trailing zeros are never copied, however many.
+    const auto significant = [](char c) { return c >= '1' && c <= '9'; };
+    std::size_t first = begin;
+    while (first < end && !significant(text[first])) ++first;
+    if (first == end) return number;  // zero, whatever its sign or exponent
+    std::size_t last = end - 1;
+    while (!significant(text[last])) --last;
+    number.digits.assign(text.substr(first, last + 1 - first));
+    if (comma != std::string_view::npos && comma > first && comma < last) number.digits.erase(comma - first, 1);
+    // The last significant digit stands for 10^place: places count from the
+    // comma, or from the end of the digits when there is none.
+    const std::size_t point = comma == std::string_view::npos ? end : comma;
+    const std::int64_t place = last < point ? static_cast<std::int64_t>(point - last - 1)
+                                            : -static_cast<std::int64_t>(last - point);
+    number.exponent = exponent + place;
+    return number;
+}
+
+double TextToNumber(std::string_view text) {
+    const DecimalNumber decimal = ReadDecimal(text);
+    const double zero = decimal.negative ? -0.0 : 0.0;
+    if (decimal.digits.empty()) return zero;
+
+    // The decimal exponent of the first significant digit, from the digits'
+    // place and the exponent together: the number lies in [10^lead, 10^(lead+1)).
+    const std::int64_t lead = decimal.exponent + static_cast<std::int64_t>(decimal.digits.size()) - 1;
+    if (lead > kLargestLead) throw NumericTextError(NumericTextError::Kind::OutOfRange, std::string(text));
+    if (lead < kSmallestLead) return zero;
+
+    // What from_chars reads: the significant digits behind one leading digit,
+    // and the exponent of that digit, now a small number.
+    std::string cLocale = decimal.negative ? "-" : "";
+    cLocale += decimal.digits.front();
+    if (decimal.digits.size() > 1) {
+        cLocale += '.';
+        cLocale.append(decimal.digits, 1);
+    }
+    cLocale += 'e';
+    cLocale += std::to_string(lead);
 
     double number = 0.0;
     const auto [ptr, ec] = std::from_chars(cLocale.data(), cLocale.data() + cLocale.size(), number);
-    if (ec == std::errc::result_out_of_range) {
-        // Decimal exponent of the first significant digit tells overflow from underflow.
-        const long magnitude = (intDigitsSignificant > 0 ? intDigitsSignificant - 1 : -1 - leadingFractionZeros) +
-                               std::clamp(exponent, -100000L, 100000L);
-        if (magnitude > 0) fail(NumericTextError::Kind::OutOfRange);
-        return negative ? -0.0 : 0.0;
-    }
+    if (ec == std::errc::result_out_of_range && lead < 0) return zero;  // below half the smallest double
     if (ec != std::errc{} || ptr != cLocale.data() + cLocale.size() || !std::isfinite(number)) {
-        fail(NumericTextError::Kind::OutOfRange);
+        throw NumericTextError(NumericTextError::Kind::OutOfRange, std::string(text));
     }
     return number;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Numbers as the user sees them: decimal comma, no grouping, "-" in front.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,9 +38,26 @@ std::string NumberToText(const FieldValue& value);
 // Reads an optional "-", digits with at most one comma and at least one digit
 // anywhere around it, and the exponent form NumberToText writes. Nothing else
 // is accepted (no blanks, "+", decimal point or grouping): anything else
-// throws NumericTextError(NotANumber). Digits beyond double range throw
-// NumericTextError(OutOfRange); digits too small for a double read as zero.
+// throws NumericTextError(NotANumber). Whatever the number of digits and the
+// size of the exponent, the result is the double nearest to the number the
+// text writes; a number beyond double range throws
+// NumericTextError(OutOfRange), one too small for a double reads as zero.
 double TextToNumber(std::string_view text);
+
+// A number text as the decimal it writes: (negative ? -1 : 1) * digits *
+// 10^exponent, for arithmetic on what a user typed rather than on its double.
+struct DecimalNumber {
+    bool negative = false;
+    std::string digits;         // significant digits, no leading or trailing zero; empty for zero
+    std::int64_t exponent = 0;  // the power of ten of the last of them
+};
+
+// Takes apart any text TextToNumber's grammar accepts, of any length, with
+// 64-bit counts of digits; throws NumericTextError(NotANumber) for any other.
+// An exponent beyond 10^18 either way (up to any number of digits) is taken
+// as 10^18 with its sign: that names a number far outside double range
+// whatever digits stand before it, and keeps every sum here inside 64 bits.
+DecimalNumber ReadDecimal(std::string_view text);
 // A number comes back unchanged, the empty value gives 0.
 double TextToNumber(const FieldValue& value);
 

@@ -120,6 +120,13 @@ void CalculatorEngine::PressOperator(std::string_view caption) {
         case 2: {
             operand_ = readoutAtPress_;
             try {
+                // Both operands are read before the operation looks at them,
+                // so a typed number beyond double range is told before a zero
+                // divisor: 400 digits / 0 = shows the overflow message alone.
+                // That number could take part in no operation at all, with any
+                // divisor, while the zero only stops this division; telling
+                // the zero first would send the user to change a divisor only
+                // to meet the overflow next. Either way nothing is stored.
                 const double right = ReadAsNumber(operand_);
                 const double left = pendingOp_ == Operator::Equals ? 0.0 : ReadAsNumber(accumulator_);
                 double result = 0.0;

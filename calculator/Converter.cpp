@@ -1,6 +1,7 @@
 #include "calculator/Converter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "app/NumericText.h"
@@ -9,83 +10,33 @@ namespace tapirel {
 
 namespace {
 
-// GCC and Clang, the compilers this program is built with (MinGW-w64
-// included), have a 128-bit integer; __extension__ keeps -Wpedantic quiet.
-__extension__ typedef unsigned __int128 U128;
-
-constexpr U128 Pow10(int n) {
-    U128 result = 1;
-    for (int i = 0; i < n; ++i) result *= 10;
+constexpr UInt128 Pow10(int n) {
+    UInt128 result = 1;
+    for (int i = 0; i < n; ++i) result = result * 10;
     return result;
 }
 
-// Numerators and denominators stay at or below 10^38, so 2 * numerator +
-// denominator (the rounding below) fits in 128 bits, whose top is 3.4 * 10^38.
-constexpr U128 kLimit = Pow10(38);
+// Numerators and denominators stay at or below 10^38, so twice a remainder
+// (the rounding below) fits in 128 bits, whose top is 3.4 * 10^38. Each is
+// multiplied by ten only while at or below 10^37.
+constexpr UInt128 kTenthOfLimit = Pow10(37);
 // With at most 31 significant digits a product by the rate stays below
-// 10^37, which the proof in ExactCents needs.
+// 10^37, which the proof in ConvertExactly needs.
 constexpr std::size_t kMaxExactDigits = 31;
 // The rate as the integer 655957 over 10^5.
-constexpr unsigned kRateDigits = 655957;
+constexpr std::uint32_t kRateDigits = 655957;
 constexpr int kRateDecimals = 5;
 // Cents at or beyond 10^17 are amounts of 10^15 or more, which NumberToText
 // writes in its exponent form.
-constexpr U128 kPlainCentsLimit = Pow10(17);
-// Exponents beyond this name amounts far outside any exact computation; a
-// longer exponent is clamped so that adding to it cannot overflow.
-constexpr long kExponentClamp = 100000;
+constexpr UInt128 kPlainCentsLimit = Pow10(17);
 
-// A typed amount as sign, significant digits and a power of ten:
-// (negative ? -1 : 1) * digits * 10^exponent. Zero has no digits.
-struct DecimalAmount {
-    bool negative = false;
-    std::string digits;
-    long exponent = 0;
-};
-
-// Only called on texts TextToNumber has accepted, so the grammar is known good.
-DecimalAmount ParseAmount(std::string_view text) {
-    DecimalAmount amount;
-    std::size_t pos = 0;
-    if (pos < text.size() && text[pos] == '-') {
-        amount.negative = true;
-        ++pos;
-    }
-    std::string digits;
-    long fractionDigits = 0;
-    bool afterComma = false;
-    for (; pos < text.size() && text[pos] != 'E'; ++pos) {
-        if (text[pos] == ',') {
-            afterComma = true;
-        } else {
-            digits.push_back(text[pos]);
-            if (afterComma) ++fractionDigits;
-        }
-    }
-    long exponent = 0;
-    if (pos < text.size()) {  // "E", an optional sign, digits
-        ++pos;
-        bool negativeExponent = false;
-        if (text[pos] == '+' || text[pos] == '-') negativeExponent = text[pos++] == '-';
-        for (; pos < text.size(); ++pos) {
-            exponent = std::min(exponent * 10 + (text[pos] - '0'), kExponentClamp);
-        }
-        if (negativeExponent) exponent = -exponent;
-    }
-    const auto first = digits.find_first_not_of('0');
-    if (first == std::string::npos) return amount;  // zero, whatever its sign or exponent
-    const auto last = digits.find_last_not_of('0');
-    amount.digits = digits.substr(first, last - first + 1);
-    amount.exponent = exponent - fractionDigits + static_cast<long>(digits.size() - 1 - last);
-    return amount;
-}
-
-std::string ToDecimal(U128 value) {
+std::string ToDecimal(UInt128 value) {
     if (value == 0) return "0";
     std::string text;
     while (value != 0) {
-        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
+        const UInt128::Division byTen = value.DivMod(10);
+        text.insert(text.begin(), static_cast<char>('0' + byTen.remainder));
+        value = byTen.quotient;
     }
     return text;
 }
@@ -102,11 +53,12 @@ ConversionFailure FailureOf(const NumericTextError& error) {
 // Whole cents as target text: plain digits below 10^15, where NumberToText
 // writes plain digits too, exactly as computed; above, NumberToText's exponent
 // form of the nearest double, since no one reads twenty digits of francs.
-std::string CentsToText(bool negative, U128 cents) {
+std::string CentsToText(bool negative, UInt128 cents) {
     if (cents == 0) return "0";  // no "-0" for a negative amount rounded up to nothing
     const std::string sign = negative ? "-" : "";
-    std::string whole = ToDecimal(cents / 100);
-    const auto fraction = static_cast<int>(cents % 100);
+    const UInt128::Division byHundred = cents.DivMod(100);
+    std::string whole = ToDecimal(byHundred.quotient);
+    const auto fraction = static_cast<int>(byHundred.remainder);
     std::string text = sign + whole;
     if (fraction != 0) {
         text += ',';
@@ -118,54 +70,79 @@ std::string CentsToText(bool negative, U128 cents) {
 }
 
 // The amount in cents of the target currency is the rational
-// sign * numerator / denominator; rounded to the nearest whole cent, a tie
-// going toward plus infinity: floor(x + 1/2). For x = n / d that is
-// (2n + d) div 2d; for x = -n / d it is -((2n + d - 1) div 2d).
+// sign * numerator / denominator, the denominator being a small base (1, or
+// the rate's digits) times a power of ten. With n = q d + r, 0 <= r < d, its
+// nearest whole cent, a tie going toward plus infinity, is q + 1 when 2r > d,
+// q when 2r < d, and on a tie q + 1 for an amount above zero but q below it.
+// (That is floor(x + 1/2): (2n + d) div 2d cents for x = n / d, and
+// -((2n + d - 1) div 2d) for x = -n / d.)
 // Empty when the amount is too long or too large for 128 bits.
-std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, const DecimalAmount& amount) {
+std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, const DecimalNumber& amount) {
     if (amount.digits.empty()) return Converted("0");
     if (amount.digits.size() > kMaxExactDigits) return std::nullopt;
-    U128 digits = 0;
-    for (char c : amount.digits) digits = digits * 10 + static_cast<unsigned>(c - '0');
+    UInt128 digits = 0;
+    for (char c : amount.digits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
 
     // Cents of francs = euros * 655957 / 10^5 * 10^2; cents of euros = francs * 10^5 / 655957 * 10^2.
-    U128 numerator = direction == ConversionDirection::EurosToFrancs ? digits * kRateDigits : digits;
-    U128 denominator = direction == ConversionDirection::EurosToFrancs ? 1 : kRateDigits;
-    const long scale = amount.exponent + 2 +
-                       (direction == ConversionDirection::EurosToFrancs ? -kRateDecimals : kRateDecimals);
+    const bool toFrancs = direction == ConversionDirection::EurosToFrancs;
+    UInt128 numerator = toFrancs ? digits * kRateDigits : digits;
+    const std::uint32_t base = toFrancs ? 1 : kRateDigits;
+    UInt128 denominator = base;
+    int tens = 0;  // denominator = base * 10^tens
+    // The amount's exponent is at most 10^18 either way, so this stays inside
+    // 64 bits; the loops below end after at most 38 rounds whatever its size.
+    const std::int64_t scale = amount.exponent + 2 + (toFrancs ? -kRateDecimals : kRateDecimals);
     if (scale >= 0) {
-        for (long i = 0; i < scale; ++i) {
-            if (numerator > kLimit / 10) return std::nullopt;
-            numerator *= 10;
+        for (std::int64_t i = 0; i < scale; ++i) {
+            if (numerator > kTenthOfLimit) return std::nullopt;
+            numerator = numerator * 10;
         }
     } else {
-        for (long i = 0; i < -scale; ++i) {
-            if (denominator > kLimit / 10) {
+        for (std::int64_t i = 0; i < -scale; ++i) {
+            if (denominator > kTenthOfLimit) {
                 // The denominator would pass 10^38 while the numerator, at most
                 // 31 digits times the rate, is below 10^37: |x| < 1/2, which
                 // rounds to zero from either side.
                 return Converted("0");
             }
-            denominator *= 10;
+            denominator = denominator * 10;
+            ++tens;
         }
     }
-    const U128 twice = 2 * numerator;
-    const U128 cents = amount.negative ? (twice + denominator - 1) / (2 * denominator)
-                                       : (twice + denominator) / (2 * denominator);
+
+    // q and r by the denominator's small factors, one after the other, as
+    // floor(floor(n / a) / b) = floor(n / ab): first n = base * m + rb, then
+    // m = 10^tens * q + rt, taking off one decimal digit of m at a time; so
+    // r = base * rt + rb, below base * 10^tens = d.
+    const UInt128::Division byBase = numerator.DivMod(base);
+    UInt128 cents = byBase.quotient;
+    UInt128 restOfTens = 0;
+    UInt128 place = 1;
+    for (int i = 0; i < tens; ++i) {
+        const UInt128::Division byTen = cents.DivMod(10);
+        restOfTens = restOfTens + place * byTen.remainder;
+        place = place * 10;
+        cents = byTen.quotient;
+    }
+    const UInt128 twiceRest = (restOfTens * base + byBase.remainder) * 2;
+    if (twiceRest > denominator || (twiceRest == denominator && !amount.negative)) cents = cents + 1;
     return Converted(CentsToText(amount.negative, cents));
 }
 
 }  // namespace
 
 ConversionResult Convert(ConversionDirection direction, std::string_view source) {
+    DecimalNumber amount;
     try {
         // Validates the text with the program's one reading of numbers, and
-        // refuses digits beyond double range before any arithmetic.
+        // refuses amounts beyond double range before any arithmetic; then
+        // takes apart the same text, the same way, into the decimal it writes.
         (void)TextToNumber(source);
+        amount = ReadDecimal(source);
     } catch (const NumericTextError& error) {
         return Failed(FailureOf(error));
     }
-    if (auto exact = ConvertExactly(direction, ParseAmount(source))) return *exact;
+    if (auto exact = ConvertExactly(direction, amount)) return *exact;
     return ConvertByFourSteps(direction, source);
 }
 

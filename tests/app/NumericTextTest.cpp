@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -61,6 +63,60 @@ TEST(TextToNumberRange, DigitsBeyondDoubleAreRefusedNotInfinite) {
         }
     }
 }
+
+// Texts with thousands of digits before an exponent: the number they write
+// comes from the digits' place and the exponent together, however far apart.
+struct LongTextCase {
+    const char* name;
+    std::string text;
+    std::optional<double> number;  // empty: refused as beyond double range
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Zeros(std::size_t count) { return std::string(count, '0'); }
+
+class TextToNumberLongTexts : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(TextToNumberLongTexts, ReadTheNumberWritten) {
+    const auto& c = GetParam();
+    try {
+        const double number = TextToNumber(std::string_view(c.text));
+        ASSERT_TRUE(c.number.has_value()) << "accepted, read as " << number;
+        EXPECT_EQ(number, *c.number);
+        EXPECT_EQ(std::signbit(number), std::signbit(*c.number));
+    } catch (const NumericTextError& error) {
+        EXPECT_FALSE(c.number.has_value()) << "refused";
+        EXPECT_EQ(error.kind(), NumericTextError::Kind::OutOfRange);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToNumberLongTexts,
+    ::testing::Values(
+        LongTextCase{"ZerosAfterCommaThenExponent", "0," + Zeros(2000) + "1E+2001", 1.0},
+        LongTextCase{"ZerosBeforeExponentDown", "1" + Zeros(399) + "E-390", 1e9},
+        LongTextCase{"LeadingWholeZeros", Zeros(350) + "1E+300", 1e300},
+        LongTextCase{"LeadingFractionZeros", "0," + Zeros(350) + "1E+300", 1e-51},
+        // More than 100000 digits against an exponent of the same size.
+        LongTextCase{"HugeRunBackToOne", "0," + Zeros(100500) + "1E+100501", 1.0},
+        LongTextCase{"HugeRunBackToLarge", "0," + Zeros(100500) + "1E+100600", 1e99},
+        LongTextCase{"HugeRunBackToSmall", "0," + Zeros(100500) + "1E+100200", 1e-301},
+        LongTextCase{"HugeRunBackToSubnormal", "0," + Zeros(100500) + "49E+100177", 4.9e-324},
+        LongTextCase{"WholeRunBackToOne", "1" + Zeros(100500) + "E-100500", 1.0},
+        LongTextCase{"NegativeWholeRun", "-1" + Zeros(100500) + ",E-100500", -1.0},
+        LongTextCase{"WholeRunToTheLargest", "1" + Zeros(100500) + "E-100192", 1e308},
+        LongTextCase{"WholeRunBeyondTheLargest", "1" + Zeros(100500) + "E-100191", std::nullopt},
+        LongTextCase{"FractionRunBeyondTheLargest", "0," + Zeros(100500) + "1E+100810", std::nullopt},
+        LongTextCase{"FractionRunBelowTheSmallest", "-0," + Zeros(100500) + "1E+100170", -0.0},
+        // 500 significant digits: 1,222...2 reads as the double nearest 11/9.
+        LongTextCase{"LongSignificantRun", "0," + Zeros(3000) + "1" + std::string(500, '2') + "E+3001", 11.0 / 9.0},
+        // Exponents beyond 64 bits, written with or without a run of digits before.
+        LongTextCase{"ExponentBeyond64Bits", "1E+99999999999999999999", std::nullopt},
+        LongTextCase{"RunThenExponentBeyond64Bits", "0," + Zeros(2000) + "1E+99999999999999999999", std::nullopt},
+        LongTextCase{"RunThenNegativeExponentBeyond64Bits", "1" + Zeros(2000) + "E-99999999999999999999", 0.0},
+        LongTextCase{"ExponentWithLeadingZeros", "1E+" + Zeros(40) + "300", 1e300}),
+    [](const ::testing::TestParamInfo<LongTextCase>& param) { return std::string(param.param.name); });
 
 TEST(TextToNumberValues, EmptyTextAndNumberValues) {
     EXPECT_EQ(TextToNumber(FieldValue{}), 0.0);

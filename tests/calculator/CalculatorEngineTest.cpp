@@ -244,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                                        "0", "0", "1", "="}}),
                      "1" + std::string(300, '0') + ","},
         OverflowCase{"PercentOfTypedBeyondRange", Concat({Digits("1", 400), {"%"}}), kOneE400},
+        // A first operand beyond range is told before a zero divisor, and alone.
+        OverflowCase{"BeyondRangeDividedByZero", Concat({Digits("1", 400), {"/", "0", "="}}), kOneE400},
+        OverflowCase{"BeyondRangeDividedByNegativeZero", Concat({Digits("1", 400), {"/", "-", "0", "="}}), kOneE400},
         // Nothing stored yet when the computation is refused: the empty first operand shows as 0.
         OverflowCase{"RefusedBeforeAnythingStored", Concat({{"5", "%"}, Digits("1", 400), {"="}}), "0"}),
     [](const ::testing::TestParamInfo<OverflowCase>& param) { return std::string(param.param.name); });

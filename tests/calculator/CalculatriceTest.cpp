@@ -263,6 +263,12 @@ private Q_SLOTS:
         QTest::newRow("product beyond double range")
             << nines + QStringLiteral("X ") + nines << "Dépassement de capacité : le nombre est trop grand."
             << ninesText << ninesText;
+        // A first operand beyond double range is told before the zero divisor.
+        const QString longNines = QStringLiteral("9 ").repeated(400);
+        const QString longNinesText = QString(400, QLatin1Char('9')) + QLatin1Char(',');
+        QTest::newRow("beyond double range / 0 =")
+            << longNines + QStringLiteral("/ 0") << "Dépassement de capacité : le nombre est trop grand." << "0,"
+            << longNinesText;
     }
 
     void engineMessages() {

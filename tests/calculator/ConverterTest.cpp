@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -165,6 +166,53 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{kToFrancs, "1E+308", ConversionFailure::OutOfRange},
                       FailureCase{kToFrancs, "-1,7E+308", ConversionFailure::OutOfRange}));
 
+// Texts with long runs of digits and large exponents: the amount converted is
+// the one the text writes, or the text is refused as TextToNumber refuses it.
+struct LongTextCase {
+    const char* name;
+    ConversionDirection direction;
+    std::string source;
+    std::string expected;  // empty: refused as beyond double range
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Zeros(std::size_t count) { return std::string(count, '0'); }
+
+class ConvertLongTextTest : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(ConvertLongTextTest, ConvertsTheAmountWritten) {
+    const auto& c = GetParam();
+    const ConversionResult result = Convert(c.direction, c.source);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(result.converted) << result.text;
+        EXPECT_EQ(result.failure, ConversionFailure::OutOfRange);
+        const ConversionResult steps = ConvertByFourSteps(c.direction, c.source);
+        EXPECT_FALSE(steps.converted) << steps.text;
+        EXPECT_EQ(steps.failure, ConversionFailure::OutOfRange);
+    } else {
+        ASSERT_TRUE(result.converted);
+        EXPECT_EQ(result.text, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertLongTextTest,
+    ::testing::Values(
+        LongTextCase{"FractionRunBackToTen", kToFrancs, "0," + Zeros(100500) + "1E+100502", "65,6"},
+        LongTextCase{"WholeRunBackToOne", kToFrancs, "1" + Zeros(100500) + "E-100500", "6,56"},
+        // An exact half cent stays exact however the amount is written.
+        LongTextCase{"HalfCentAfterARun", kToFrancs, "0," + Zeros(100500) + "115E+100505", "75435,06"},
+        LongTextCase{"FrancsHalfCentAfterARun", kToEuros, "-8097789165" + Zeros(100000) + "E-100008", "-12,34"},
+        LongTextCase{"LeadingZeros", kToFrancs, Zeros(2000) + "1,5", "9,84"},
+        LongTextCase{"TrailingZeros", kToEuros, "6,55957" + Zeros(2000), "1"},
+        LongTextCase{"RunBelowACent", kToFrancs, "0," + Zeros(100500) + "1E+100497", "0"},
+        LongTextCase{"NegativeExponentBeyond64Bits", kToFrancs, "1" + Zeros(2000) + "E-99999999999999999999", "0"},
+        LongTextCase{"ExponentBeyond64Bits", kToFrancs, "1E+99999999999999999999", ""},
+        LongTextCase{"RunThenExponentBeyond64Bits", kToEuros, "0," + Zeros(2000) + "1E+99999999999999999999", ""},
+        LongTextCase{"RunBackBeyondRange", kToFrancs, "0," + Zeros(100500) + "1E+100810", ""}),
+    [](const ::testing::TestParamInfo<LongTextCase>& param) { return std::string(param.param.name); });
+
 // An amount given in units of 10^-decimals, written as a user types it.
 std::string AmountText(std::int64_t units, int decimals) {
     const std::int64_t magnitude = units < 0 ? -units : units;
@@ -214,6 +262,110 @@ TEST(ConvertAgreement, FrancsInCentsAgreeWithTheFourSteps) {
         ASSERT_TRUE(exact.converted && steps.converted) << text;
         EXPECT_EQ(exact.text, steps.text) << text;
     }
+}
+
+// The 128-bit integer the exact conversion computes in, against values
+// worked out independently: carries between the halves, products that fill
+// both, wrapping modulo 2^128 as an unsigned integer does.
+constexpr UInt128 U(std::uint64_t high, std::uint64_t low) { return UInt128::FromHalves(high, low); }
+constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFF;
+
+}  // namespace
+
+// Where the test framework looks for it: beside UInt128, not in this file's own namespace.
+void PrintTo(const UInt128& value, std::ostream* out) {
+    char text[48];
+    std::snprintf(text, sizeof text, "0x%016llX'%016llX", static_cast<unsigned long long>(value.High()),
+                  static_cast<unsigned long long>(value.Low()));
+    *out << text;
+}
+
+namespace {
+
+struct SumCase {
+    UInt128 a;
+    UInt128 b;
+    UInt128 sum;
+};
+
+class UInt128Sum : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(UInt128Sum, IsTheSumModulo2To128) {
+    EXPECT_EQ(GetParam().a + GetParam().b, GetParam().sum);
+    EXPECT_EQ(GetParam().b + GetParam().a, GetParam().sum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Known, UInt128Sum,
+    ::testing::Values(SumCase{U(0, kAllOnes), U(0, 1), U(1, 0)},                    // carry into the high half
+                      SumCase{U(0, kAllOnes), U(0, kAllOnes), U(1, kAllOnes - 1)},
+                      SumCase{U(kAllOnes, kAllOnes), U(0, 1), U(0, 0)},             // wraps
+                      SumCase{U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes - 1)},
+                      // 10^38 + 10^38
+                      SumCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), U(0x4B3B4CA85A86C47A, 0x098A224000000000),
+                              U(0x96769950B50D88F4, 0x1314448000000000)}));
+
+struct ProductCase {
+    UInt128 a;
+    std::uint64_t b;
+    UInt128 product;
+};
+
+class UInt128Product : public ::testing::TestWithParam<ProductCase> {};
+
+TEST_P(UInt128Product, IsTheProductModulo2To128) { EXPECT_EQ(GetParam().a * GetParam().b, GetParam().product); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Known, UInt128Product,
+    ::testing::Values(ProductCase{U(0, kAllOnes), kAllOnes, U(kAllOnes - 1, 1)},  // the largest 64 by 64 bits
+                      ProductCase{U(0, 0xFFFFFFFF), 0xFFFFFFFF, U(0, 0xFFFFFFFE00000001)},
+                      ProductCase{U(0, 0x100000001), 0xFFFFFFFF00000001, U(0x100000000, 1)},
+                      // 10^19 * 10^19 = 10^38
+                      ProductCase{U(0, 0x8AC7230489E80000), 0x8AC7230489E80000, U(0x4B3B4CA85A86C47A, 0x098A224000000000)},
+                      ProductCase{U(1, 0), 3, U(3, 0)},
+                      // 123456789012345678901234567890 * 655957
+                      ProductCase{U(0x18EE90FF6, 0xC373E0EE4E3F0AD2), 655957, U(0xF98BCE525DCFC, 0x968A9A32E5383BBA)},
+                      ProductCase{U(0x8000000000000000, 0), 2, U(0, 0)},  // wraps
+                      ProductCase{U(kAllOnes, kAllOnes), kAllOnes, U(kAllOnes, 1)},
+                      ProductCase{U(0x1234, 0x5678), 0, U(0, 0)}));
+
+struct DivisionCase {
+    UInt128 dividend;
+    std::uint32_t divisor;
+    UInt128 quotient;
+    std::uint32_t remainder;
+};
+
+class UInt128Division : public ::testing::TestWithParam<DivisionCase> {};
+
+TEST_P(UInt128Division, GivesQuotientAndRemainder) {
+    const auto& c = GetParam();
+    const UInt128::Division result = c.dividend.DivMod(c.divisor);
+    EXPECT_EQ(result.quotient, c.quotient);
+    EXPECT_EQ(result.remainder, c.remainder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Known, UInt128Division,
+    ::testing::Values(DivisionCase{U(kAllOnes, kAllOnes), 10, U(0x1999999999999999, 0x9999999999999999), 5},
+                      // 10^38 by the rate's digits and by a hundred
+                      DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 655957,
+                                   U(0x7842D577628, 0x05B6DF0201DB5DF1), 257275},
+                      DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 100,
+                                   U(0xC097CE7BC90715, 0xB34B9F1000000000), 0},
+                      DivisionCase{U(kAllOnes, kAllOnes), 0xFFFFFFFF, U(0x100000001, 0x100000001), 0},
+                      DivisionCase{U(1, 0), 3, U(0, 0x5555555555555555), 1},  // a remainder carried across halves
+                      DivisionCase{U(0x100000000, 5), 2147483659, U(1, 0xFFFFFFD4000003C7), 2147473016},
+                      DivisionCase{U(0, 12345), 1, U(0, 12345), 0},
+                      DivisionCase{U(0, 0), 7, U(0, 0), 0}));
+
+TEST(UInt128Order, HighHalfFirst) {
+    EXPECT_LT(U(0, kAllOnes), U(1, 0));
+    EXPECT_LT(U(1, 0), U(1, 1));
+    EXPECT_GT(U(2, 0), U(1, kAllOnes));
+    EXPECT_EQ(U(0, 7), UInt128(7));
+    EXPECT_NE(U(1, 7), UInt128(7));
+    EXPECT_LE(U(3, 3), U(3, 3));
 }
 
 }  // namespace
