@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionButton>
 
 #include "app/CaptionButton.h"
@@ -51,14 +52,38 @@ class CaptionFitTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        originalFont_ = QApplication::font();
+        originalStyle_ = QApplication::style()->name();
+    }
+    void cleanup() {
+        QApplication::setFont(originalFont_);
+        QApplication::setStyle(originalStyle_);
+    }
+
+    // Under both styles Qt always has, and at the default font size of the
+    // test machine and of a desktop that sets a larger one.
     void everyCaptionFitsItsControl_data() {
         QTest::addColumn<GalleryWindow>("which");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<qreal>("defaultPointSize");
         for (const GalleryWindow which : testing::AllGalleryWindows()) {
-            QTest::newRow(testing::GalleryName(which)) << which;
+            for (const char* style : {"Fusion", "Windows"}) {
+                for (const qreal size : {9.0, 11.0}) {
+                    QTest::addRow("%s, %s, %g pt", testing::GalleryName(which), style, size)
+                        << which << QString::fromLatin1(style) << size;
+                }
+            }
         }
     }
     void everyCaptionFitsItsControl() {
         QFETCH(GalleryWindow, which);
+        QFETCH(QString, style);
+        QFETCH(qreal, defaultPointSize);
+        QApplication::setStyle(style);
+        QFont defaultFont = originalFont_;
+        defaultFont.setPointSizeF(defaultPointSize);
+        QApplication::setFont(defaultFont);
         int captions = 0;
         QStringList problems;
         const bool shown = testing::WithGalleryWindow(which, [&captions, &problems](QWidget* window) {
@@ -86,6 +111,10 @@ private Q_SLOTS:
         QVERIFY(captions > 0);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n    "))));
     }
+
+private:
+    QFont originalFont_;
+    QString originalStyle_;
 };
 
 TAPIREL_GUI_TEST_MAIN(CaptionFitTest)
