@@ -49,7 +49,7 @@ inline const QList<GalleryWindow>& AllGalleryWindows() {
 
 // Builds `which` under the application's current palette, style and fonts,
 // shows it, and hands it to `look` while it is on screen. Returns false when
-// a message box never appeared.
+// a message box never appeared over its owner.
 inline bool WithGalleryWindow(GalleryWindow which, const std::function<void(QWidget*)>& look) {
     FakePlatform fakes;
     auto showAndLook = [&look](QWidget& window) {
@@ -89,6 +89,12 @@ inline bool WithGalleryWindow(GalleryWindow which, const std::function<void(QWid
         }
         case GalleryWindow::PlainMessage:
         case GalleryWindow::ExclamationMessage: {
+            // Over a window of a fixed colour, as the program shows its boxes:
+            // the box keeps the theme's colours rather than its owner's.
+            Form3 owner(fakes.services);
+            owner.show();
+            owner.activateWindow();
+            if (!QTest::qWaitForWindowActive(&owner)) return false;
             SeenMessage seen;
             AnswerNextMessage(seen, nullptr, [&look](QMessageBox* box) { look(box); });
             ShowMessage(QStringLiteral("Les informations système ne sont pas disponibles actuellement"),
