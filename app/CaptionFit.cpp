@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -48,7 +49,10 @@ QFont CaptionLabel::captionFont() const { return FittingCaptionFont(font(), cont
 
 void CaptionLabel::paintEvent(QPaintEvent* event) {
     const QFont fitting = captionFont();
-    if (fitting == font() || textFormat() == Qt::RichText) {
+    // Rich text keeps QLabel's own drawing; the filled labels hold plain text.
+    const bool rich =
+        textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    if (fitting == font() || rich) {
         QLabel::paintEvent(event);
         return;
     }

@@ -13,8 +13,9 @@
 
 namespace tapirel {
 
-// Below this a caption becomes hard to read; a caption that does not fit even
-// at this size is drawn at it, still whole, overflowing its box evenly.
+// Below this a caption becomes hard to read. A caption that does not fit even
+// at this size is drawn at it, centred on its box, which its ends may pass:
+// no caption of the windows comes near it.
 constexpr qreal kSmallestCaptionPointSize = 6.0;
 
 // True when `text` drawn with `flags` in `font` lies within `box`.
