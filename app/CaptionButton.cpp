@@ -1,27 +1,43 @@
 #include "app/CaptionButton.h"
 
+#include <QFontMetrics>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace tapirel {
+#include "app/CaptionFit.h"
 
-namespace {
-constexpr int kTextFlags = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap;
-}
+namespace tapirel {
 
 CaptionButton::CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
 
-bool CaptionButton::isWrapped() const {
+QRect CaptionButton::captionRect() const {
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    QString plain = text();
-    plain.remove(QLatin1Char('&'));
-    return fontMetrics().horizontalAdvance(plain) > textRect.width();
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
+int CaptionButton::captionFlags() const {
+    int flags = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The "&" of a mnemonic is never drawn; its underline only where the style shows them.
+    if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
+    return flags;
+}
+
+QFont CaptionButton::captionFont() const {
+    return FittingCaptionFont(font(), captionRect(), captionFlags(), text());
+}
+
+bool CaptionButton::isWrapped() const {
+    const QRect box = captionRect();
+    const QRect oneLine = QFontMetrics(captionFont()).boundingRect(box, captionFlags() & ~Qt::TextWordWrap, text());
+    return oneLine.width() > box.width();
 }
 
 void CaptionButton::paintEvent(QPaintEvent* event) {
-    if (!isWrapped()) {
+    const QFont fitting = captionFont();
+    if (fitting == font() && !isWrapped()) {
         QPushButton::paintEvent(event);
         return;
     }
@@ -31,7 +47,8 @@ void CaptionButton::paintEvent(QPaintEvent* event) {
     const QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
-    painter.drawItemText(textRect, kTextFlags, option.palette, isEnabled(), text(), QPalette::ButtonText);
+    painter.setFont(fitting);
+    painter.drawItemText(textRect, captionFlags(), option.palette, isEnabled(), text(), QPalette::ButtonText);
 }
 
 }  // namespace tapirel

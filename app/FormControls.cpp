@@ -9,6 +9,7 @@
 
 #include "about/frmAbout.h"
 #include "app/CaptionButton.h"
+#include "app/CaptionFit.h"
 #include "app/PictureBox.h"
 #include "app/WindowServices.h"
 
@@ -27,7 +28,7 @@ QAction* ConnectAboutItem(QAction* item, const char* name, QWidget* window, Plat
 
 QLabel* MakeFilledLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
                         const QColor& ground, LabelText form, const QColor& text) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new CaptionLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -41,7 +41,8 @@ enum class LabelText {
     AsTyped,  // plain text on one line: leading blanks stay where they are
 };
 
-// An opaque label: its own `ground`, `text` colour, left and top aligned.
+// An opaque label: its own `ground`, `text` colour, left and top aligned; a
+// caption too large for `place` is drawn smaller rather than cut (CaptionLabel).
 QLabel* MakeFilledLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
                         const QColor& ground, LabelText form = LabelText::Wrapped,
                         const QColor& text = colours::kBlack);

@@ -48,6 +48,10 @@ FormWindow::FormWindow(const QString& caption, int clientWidthTwips, int clientH
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
+    // Text drawn on that ground is black, not the theme's text colour (pale
+    // under a dark theme); the controls inherit it. Buttons and text boxes
+    // keep the theme's colours: their text lies on a face of the theme's own.
+    palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
     if (fixedSize_) {
         setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -2,6 +2,7 @@
 #include <QStyleOptionButton>
 
 #include "app/CaptionButton.h"
+#include "app/CaptionFit.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"
@@ -31,6 +32,57 @@ private Q_SLOTS:
         QCOMPARE(button.text(), caption);  // drawing wraps, the caption stays whole
         button.show();
         QVERIFY(!button.grab().isNull());  // the wrapped path paints without fault
+    }
+
+    // A caption that fits neither on one line nor wrapped is drawn in a
+    // smaller size of the font, never below the floor, and stays whole.
+    void shrinksOnlyWhenWrappingIsNotEnough_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits on one line") << QStringLiteral("OK") << QSize(84, 23) << false << true;
+        QTest::newRow("fits on two lines") << QStringLiteral("Vérificateur de pilote") << QSize(105, 60) << false
+                                           << true;
+        QTest::newRow("two lines too high") << QStringLiteral("&Infos système...") << QSize(83, 23) << true << true;
+        QTest::newRow("one word too wide") << QStringLiteral("Gestionnaire") << QSize(60, 23) << true << true;
+        QTest::newRow("too long even at the floor") << QStringLiteral("Vérificateur de pilote") << QSize(30, 15)
+                                                    << true << false;
+    }
+    void shrinksOnlyWhenWrappingIsNotEnough() {
+        QFETCH(QString, caption);
+        QFETCH(QSize, size);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, fits);
+        QFont design(QStringLiteral("MS Sans Serif"));
+        design.setPointSizeF(9);
+
+        CaptionButton button(caption);
+        button.setFont(design);
+        button.resize(size);
+        const QFont drawn = button.captionFont();
+        QCOMPARE(button.font(), design);  // the layout's font stays the button's
+        QCOMPARE(drawn.pointSizeF() < design.pointSizeF(), shrunk);
+        QVERIFY(drawn.pointSizeF() >= kSmallestCaptionPointSize);
+        QCOMPARE(CaptionFits(drawn, button.captionRect(), button.captionFlags(), caption), fits);
+        if (shrunk && fits) {
+            // The largest size that fits: half a point more does not.
+            QFont larger = drawn;
+            larger.setPointSizeF(drawn.pointSizeF() + 0.5);
+            QVERIFY(!CaptionFits(larger, button.captionRect(), button.captionFlags(), caption));
+        }
+
+        CaptionLabel label(caption);
+        label.setFont(design);
+        label.setWordWrap(true);
+        label.resize(size);
+        QCOMPARE(label.captionFont().pointSizeF() < design.pointSizeF(), shrunk);
+        QCOMPARE(CaptionFits(label.captionFont(), label.contentsRect(), label.captionFlags(), caption), fits);
+
+        button.show();
+        label.show();
+        QVERIFY(!button.grab().isNull());  // the smaller font paints without fault
+        QVERIFY(!label.grab().isNull());
     }
 
     // Every program button of the tools window shows its whole caption:
