@@ -21,12 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
 namespace tapirel {
 namespace {
 
 using testing::FixturePrefix;
+using testing::ProcessEnded;
 using testing::WriteFile;
 
 void MakeExecutable(const std::filesystem::path& path) {
@@ -37,16 +39,6 @@ void MakeExecutable(const std::filesystem::path& path) {
 // a stand-in that never runs gets there, and the test then fails instead of
 // hanging.
 constexpr auto kStandInWait = std::chrono::seconds(60);
-
-// Whether process `pid` has ended: gone, or a zombie that nobody reaps yet
-// (a stand-in is adopted by the system's first process, which need not reap).
-bool Ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const auto close = line.rfind(')');
-    return close == std::string::npos || line.substr(close + 1, 3) == " Z ";
-}
 
 // A prefix with two of the tools, and a folder "bin" holding a stand-in
 // `wine` that writes its WINEPREFIX and its arguments, one a line, into a
@@ -224,11 +216,11 @@ TEST_F(StarterFixture, AStandInEndsWithTheTestProcessThatStartedIt) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the test process ended before it was killed: " << status;
 
     const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
-    while (!Ended(*standIn) && std::chrono::steady_clock::now() < deadline) {
+    while (!ProcessEnded(*standIn) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(Ended(*standIn)) << "the stand-in outlived the test process by " << kStandInWait.count() << " s";
-    if (!Ended(*standIn)) ::kill(*standIn, SIGKILL);
+    EXPECT_TRUE(ProcessEnded(*standIn)) << "the stand-in outlived the test process by " << kStandInWait.count() << " s";
+    if (!ProcessEnded(*standIn)) ::kill(*standIn, SIGKILL);
 }
 
 struct RefusalRow {
