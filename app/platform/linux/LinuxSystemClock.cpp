@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "datetime/LocalTime.h"
 
@@ -81,8 +84,10 @@ private:
 ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
     BusConnection bus(busAddress);
     if (!bus.get().isConnected()) {
-        return {ServiceOutcome::Absent, DateChangeRefusal::NoService,
-                bus.get().lastError().message().toStdString()};
+        const QDBusError error = bus.get().lastError();
+        Diagnose(DiagnosticTopic::Clock, ("no connection to the bus: " + error.name() + QStringLiteral(": ") +
+                                          error.message()).toStdString());
+        return {ServiceOutcome::Absent, DateChangeRefusal::NoService, error.message().toStdString()};
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
     // A shift relative to the clock, not an absolute time: the service reads
@@ -98,6 +103,9 @@ ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
     // is another program and takes input meanwhile.
     const QDBusMessage reply = bus.get().call(call, QDBus::Block, LinuxSystemClock::kReplyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return {};
+    // The message box only tells the kind of refusal; the exact error is for whoever looks into it.
+    Diagnose(DiagnosticTopic::Clock, ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") +
+                                      reply.errorMessage()).toStdString());
     return ReadServiceError(reply.errorName(), reply.errorMessage());
 }
 
@@ -142,6 +150,8 @@ void LinuxSystemClock::SetDirectly(const CalendarDate& date) {
     time.tv_sec += DateChangeShiftSeconds(time.tv_sec, date);
     const int error = access_.setClock(time);
     if (error == 0) return;
+    Diagnose(DiagnosticTopic::Clock, "clock_settime: errno " + std::to_string(error) + " (" +
+                                         std::generic_category().message(error) + ")");
     if (error == EPERM) {
         throw DateChangeError(DateChangeRefusal::NoService, "no time service, and no right to set the clock");
     }

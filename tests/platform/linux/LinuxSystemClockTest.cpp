@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/Diagnostics.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProcessEnded.h"
 
@@ -82,6 +83,26 @@ struct StandInClock {
                 busAddress};
     }
 };
+
+// What the backend diagnosed during one test function.
+std::vector<std::string> g_clockDiagnosis;
+
+void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
+    if (topic == DiagnosticTopic::Clock) g_clockDiagnosis.emplace_back(message);
+}
+
+// Whether one diagnosis holds every one of `parts`.
+bool Diagnosed(std::initializer_list<QString> parts) {
+    for (const std::string& line : g_clockDiagnosis) {
+        const QString text = QString::fromStdString(line);
+        bool all = true;
+        for (const QString& part : parts) all = all && text.contains(part);
+        if (all) return true;
+    }
+    return false;
+}
+
+QString DiagnosisText() { return QString::fromStdString(g_clockDiagnosis.empty() ? std::string() : g_clockDiagnosis.back()); }
 
 timespec At(const QDateTime& utc, long nanoseconds = 0) {
     timespec time{};
@@ -378,10 +399,14 @@ private Q_SLOTS:
     }
 
     void init() {
+        g_clockDiagnosis.clear();
+        SetDiagnosticSink(RecordDiagnosis);
         if (!helpers_->ServiceRunning()) StartMock();
         SetTimeAnswers(QString());
         QVERIFY(CallMock(QStringLiteral("ClearCalls"), {}).type() == QDBusMessage::ReplyMessage);
     }
+
+    void cleanup() { SetDiagnosticSink(nullptr); }
 
     void readsTheLocalClock_data() {
         QTest::addColumn<QByteArray>("zone");
@@ -461,6 +486,8 @@ private Q_SLOTS:
         LinuxSystemClock clock(real.Access(address_));
 
         QCOMPARE(SetDate(clock, CalendarDate{2004, 1, 5}), std::optional<DateChangeRefusal>(reason));
+        // The box says only `reason`: the service's own error is diagnosed.
+        QVERIFY2(Diagnosed({error, QStringLiteral("refused by the test")}), qPrintable(DiagnosisText()));
         QCOMPARE(SetTimeCalls().size(), std::size_t{1});
         // A refusal by the service is final: the clock is not set behind its back.
         QVERIFY(real.setCalls.empty());
@@ -505,6 +532,10 @@ private Q_SLOTS:
         LinuxSystemClock clock(real.Access(address));
 
         QCOMPARE(SetDate(clock, CalendarDate{2004, 1, 5}), reason);
+        if (setResult != 0) {
+            QVERIFY2(Diagnosed({QStringLiteral("clock_settime"), QStringLiteral("errno %1").arg(setResult)}),
+                     qPrintable(DiagnosisText()));
+        }
         // 14:15:00.25 summer time on 28 September becomes 14:15:00.25 winter time on 5 January.
         QCOMPARE(real.setCalls.size(), std::size_t{1});
         QCOMPARE(qint64{real.setCalls[0].tv_sec}, Utc("2004-01-05T13:15:00Z").toSecsSinceEpoch());
