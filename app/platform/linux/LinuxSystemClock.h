@@ -39,6 +39,8 @@ public:
     // How long to wait for the time service. The service answers only once
     // the user has answered the desktop's authorisation prompt, so this is
     // long enough to type a password, not the bus's usual 25 seconds.
+    // Meanwhile the event loop turns, so the windows repaint, but no window
+    // of the program takes input (SetDate returns only after the wait).
     static constexpr int kReplyTimeoutMs = 2 * 60 * 1000;
 
 private:

@@ -15,7 +15,13 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +35,8 @@
 #include <vector>
 
 #include "app/platform/Diagnostics.h"
+#include "datetime/Form4.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProcessEnded.h"
 
@@ -333,6 +341,24 @@ private:
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 
+    // Makes SetTime answer only once the file `gate` exists, as the service
+    // does once the user has answered the desktop's prompt. It writes
+    // `arrived` when the call comes in and `answered` just before it
+    // answers. Twenty seconds at most: only a test gone wrong waits that long.
+    void SetTimeAnswersOnceExists(const QString& gate, const QString& arrived, const QString& answered) {
+        const QString code = QStringLiteral("open(%2, 'w').close()\n"
+                                            "deadline = time.time() + 20\n"
+                                            "while not os.path.exists(%1) and time.time() < deadline:\n"
+                                            "    time.sleep(0.01)\n"
+                                            "open(%3, 'w').close()\n")
+                                 .arg(PythonText(gate), PythonText(arrived), PythonText(answered));
+        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"),
+                                            {QString(), QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+
+    static QString PythonText(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
     std::vector<SetTimeCall> SetTimeCalls() {
         const QDBusMessage reply = CallMock(QStringLiteral("GetMethodCalls"), {QStringLiteral("SetTime")});
         std::vector<SetTimeCall> calls;
@@ -552,6 +578,75 @@ private Q_SLOTS:
                  std::optional<DateChangeRefusal>(DateChangeRefusal::OutOfRange));
         QVERIFY(SetTimeCalls().empty());
         QVERIFY(real.setCalls.empty());
+    }
+
+    // The desktop's password prompt stays open a while before the service
+    // answers. Meanwhile the date window's event loop turns (a timer fires,
+    // so it repaints), but the clicks and keys the user sends it, and its
+    // close box, do nothing, then or afterwards.
+    void windowTakesNoInputWhileTheServiceWaits() {
+        UseTimeZone(kParis);
+        const QString gate = dir_.filePath(QStringLiteral("gate"));
+        const QString arrived = dir_.filePath(QStringLiteral("arrived"));
+        const QString answered = dir_.filePath(QStringLiteral("answered"));
+        SetTimeAnswersOnceExists(gate, arrived, answered);
+        StandInClock real;
+        real.now = At(Utc("2003-09-28T12:15:00Z"));
+        LinuxSystemClock clock(real.Access(address_));
+        testing::FakeProgramStarter programs;
+        testing::FakeRegistry registry;
+        testing::FakeFileProbe files;
+        PlatformServices platform{programs, registry, files, clock};
+        Form4 window(platform);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Acts once, while the service holds the call: it has arrived and is not answered yet.
+        bool turnedWhileWaiting = false;
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (turnedWhileWaiting || !QFile::exists(arrived) || QFile::exists(answered)) return;
+            turnedWhileWaiting = true;
+            QTest::mouseClick(window.Command1(), Qt::LeftButton);  // "Date ?"
+            QTest::keyClick(window.Command2(), Qt::Key_Space);     // "Heure ?"
+            QTest::mouseClick(window.Command4(), Qt::LeftButton);  // "Quitter"
+            window.close();                                        // as the close box does
+            QFile open(gate);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+        });
+        during.start();
+
+        QString message;
+        testing::OnNextModal(
+            [&message](QWidget* modal) {
+                auto* box = qobject_cast<QInputDialog*>(modal);
+                if (box == nullptr) {
+                    modal->close();
+                    return;
+                }
+                testing::OnNextModal(
+                    [&message](QWidget* next) {
+                        if (auto* shown = qobject_cast<QMessageBox*>(next)) message = shown->text();
+                        next->close();
+                    },
+                    box);
+                box->findChild<QLineEdit*>()->setText(QStringLiteral("05/01/2004"));
+                box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            },
+            &window);
+        window.Command3()->click();
+        during.stop();
+
+        QVERIFY2(turnedWhileWaiting, "no timer fired while the service held the call");
+        QVERIFY(QFile::exists(answered));
+        QVERIFY2(message.startsWith(QStringLiteral("La nouvelle date est")), qPrintable(message));
+        QCOMPARE(SetTimeCalls().size(), std::size_t{1});
+        // What the user sent meanwhile was dropped, not kept for later.
+        QCoreApplication::processEvents();
+        QVERIFY(window.Label1()->text().isEmpty());
+        QVERIFY(window.Label2()->text().isEmpty());
+        QVERIFY(window.isVisible());
     }
 
     // The bus and the stand-in service of a test process that is killed (by
