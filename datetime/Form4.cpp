@@ -122,7 +122,11 @@ void Form4::ChangeDate() {
         ShowMessage(DateRefusalMessage(error.reason()), MessageStyle::Exclamation);
         return;
     }
-    ShowMessage(QStringLiteral("La nouvelle date est ") + FormatDate(*date, QStringLiteral("dddd d mmmm yyyy")),
+    // The date the clock shows now, which need not be the one typed: the
+    // change is applied only once the user has authorised it, maybe after
+    // midnight.
+    ShowMessage(QStringLiteral("La nouvelle date est ") +
+                    FormatDate(platform_.clock.Now().date, QStringLiteral("dddd d mmmm yyyy")),
                 MessageStyle::Plain);
 }
 

@@ -42,6 +42,20 @@ private:
     DateChangeRefusal reason_;
 };
 
+// A clock on which the change lands elsewhere than asked: the desktop's
+// password prompt ended after midnight, say.
+class LandingClock : public testing::FakeClock {
+public:
+    explicit LandingClock(LocalDateTime after) : after_(after) {}
+    void SetDate(const CalendarDate& date) override {
+        setCalls.push_back(date);
+        now = after_;
+    }
+
+private:
+    LocalDateTime after_;
+};
+
 enum class Answer { Ok, Cancel, CloseBox };
 
 // What the "Date" button showed: its input box, then its message box.
@@ -309,6 +323,29 @@ private Q_SLOTS:
         QCOMPARE(clock.now.minute, 15);
         window.Command1()->click();
         QCOMPARE(window.Label1()->text(), dateAfter);
+    }
+
+    // The box names the date the clock shows after the change, not the one typed.
+    void successNamesTheDateTheClockShows_data() {
+        QTest::addColumn<LocalDateTime>("after");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prompt answered after midnight")
+            << LocalDateTime{{2004, 1, 6}, 0, 0, 30} << QStringLiteral("La nouvelle date est mardi 6 janvier 2004");
+        QTest::newRow("as typed") << LocalDateTime{{2004, 1, 5}, 14, 15, 0}
+                                  << QStringLiteral("La nouvelle date est lundi 5 janvier 2004");
+    }
+    void successNamesTheDateTheClockShows() {
+        QFETCH(LocalDateTime, after);
+        QFETCH(QString, message);
+        LandingClock clock(after);
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
+        QCOMPARE(clock.setCalls, (std::vector<CalendarDate>{CalendarDate{2004, 1, 5}}));
+        QVERIFY(seen.sawMessage);
+        QCOMPARE(seen.message, message);
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
     }
 
     void refusedChanges_data() {
