@@ -212,7 +212,7 @@ LinuxSystemClock::LinuxSystemClock(LinuxClockAccess access) : access_(std::move(
 
 LocalDateTime LinuxSystemClock::Now() { return LocalFromUtcSeconds(access_.readClock().tv_sec); }
 
-void LinuxSystemClock::SetDate(const CalendarDate& date) {
+DateChangeResult LinuxSystemClock::SetDate(const CalendarDate& date) {
     const timespec now = access_.readClock();
     const std::int64_t shift = DateChangeShiftSeconds(now.tv_sec, date);
     if (now.tv_sec + shift <= 0) {
@@ -221,10 +221,10 @@ void LinuxSystemClock::SetDate(const CalendarDate& date) {
     const ServiceAnswer answer = AskService(access_.busAddress, shift);
     switch (answer.outcome) {
     case ServiceOutcome::Done:
-        return;
+        return DateChangeResult::Done;
     case ServiceOutcome::Absent:
         SetDirectly(date);
-        return;
+        return DateChangeResult::Done;
     case ServiceOutcome::Refused:
         break;
     }

@@ -34,7 +34,7 @@ public:
     explicit LinuxSystemClock(LinuxClockAccess access);
 
     LocalDateTime Now() override;
-    void SetDate(const CalendarDate& date) override;
+    DateChangeResult SetDate(const CalendarDate& date) override;
 
     // How long to wait for the time service. The service answers only once
     // the user has answered the desktop's authorisation prompt, so this is
