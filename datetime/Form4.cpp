@@ -94,16 +94,27 @@ void Form4::ChangeDate() {
         ShowMessage(QStringLiteral("Vous n'avez pas entré une date valide."), MessageStyle::Plain);
         return;
     }
+    DateChangeResult result = DateChangeResult::Done;
     try {
-        platform_.clock.SetDate(*date);
+        result = platform_.clock.SetDate(*date);
     } catch (const DateChangeError& error) {
         // A refusal is no success: it says why the date stayed, with the
         // exclamation icon that sets it apart from the plain success box.
         ShowMessage(DateRefusalMessage(error.reason()), MessageStyle::Exclamation);
         return;
     }
-    ShowMessage(QStringLiteral("La nouvelle date est ") + FormatDate(*date, QStringLiteral("dddd d mmmm yyyy")),
-                MessageStyle::Plain);
+    // The date the clock shows now, which need not be the one typed: the
+    // change is applied only once the user has authorised it, maybe after
+    // midnight.
+    const QString newDate = QStringLiteral("La nouvelle date est ") +
+                            FormatDate(platform_.clock.Now().date, QStringLiteral("dddd d mmmm yyyy"));
+    if (result == DateChangeResult::TimeOfDayUnsure) {
+        ShowMessage(newDate + QStringLiteral(". L'heure a pu être décalée par le passage à l'heure d'été ou "
+                                             "d'hiver : vérifiez-la avec le bouton « Heure ? »."),
+                    MessageStyle::Exclamation);
+        return;
+    }
+    ShowMessage(newDate, MessageStyle::Plain);
 }
 
 QString DateRefusalMessage(DateChangeRefusal reason) {

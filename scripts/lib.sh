@@ -42,21 +42,57 @@ PACKAGE_PACKAGES=(dpkg-dev)
 # and read their properties.
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool x11-utils)
 
+# Fails, without building, when the configuration fails. Stages call it as
+# an `if` or `||` condition, where `set -e` does not stop at the failed
+# configuration, hence the explicit return.
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
-    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null || return
     cmake --build "$dir" -j "$JOBS"
+}
+
+# What runs when the script ends, however it ends (a failed command under
+# `set -e`, an unset variable, a signal): a stage's clean-up, the closing
+# count of scripts/test. The last one added runs first.
+_exit_actions=()
+_exit_status=0
+_run_exit_actions() {
+    _exit_status=$?
+    local i
+    for ((i = ${#_exit_actions[@]} - 1; i >= 0; i--)); do
+        eval "${_exit_actions[i]}" || true
+    done
+}
+at_exit() {  # command
+    _exit_actions+=("$1")
+    trap _run_exit_actions EXIT
+}
+
+# Counts something that stopped a stage before its tests (a build that
+# failed, say) as one failed test, so the stage still shows in the count.
+count_stage_failure() {  # what failed
+    echo "==> FAILED: $*"
+    TOTAL_FAILED=$((TOTAL_FAILED + 1))
 }
 
 TOTAL_PASSED=0
 TOTAL_FAILED=0
+# A test without a TIMEOUT property of its own gets this many seconds (the
+# project's tests carry one: tests/CMakeLists.txt); a test over its time is
+# killed and counts as failed.
+TEST_TIMEOUT="${TAPIREL_TEST_TIMEOUT:-300}"
+# The whole ctest run, should ctest itself hang (on a process a test left
+# behind that holds its output pipe, say).
+CTEST_RUN_TIMEOUT="${TAPIREL_CTEST_RUN_TIMEOUT:-3600}"
+
 # Runs ctest in a build folder and adds its counts to the totals.
 run_ctest() {  # builddir [ctest-args...]
     local dir="$1"; shift
     local log
     log="$(mktemp)"
     local status=0
-    (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") 2>&1 | tee "$log" || status=$?
+    (cd "$dir" && timeout -k 30 "$CTEST_RUN_TIMEOUT" ctest --output-on-failure -j "$JOBS" \
+        --timeout "$TEST_TIMEOUT" "$@") 2>&1 | tee "$log" || status=$?
     local line
     line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)"
     rm -f "$log"

@@ -42,6 +42,13 @@ private:
     DateChangeRefusal reason_;
 };
 
+// How a change the system took went.
+enum class DateChangeResult {
+    Done,             // the new date, at the time of day it had
+    TimeOfDayUnsure,  // the clock moved, but the time of day may be off by the daylight saving difference
+                      // (and so, near midnight, the date by a day)
+};
+
 class SystemClock {
 public:
     virtual ~SystemClock() = default;
@@ -50,7 +57,10 @@ public:
     // Makes `date` the system's current date, keeping the local time of day.
     // Throws DateChangeError when the system refuses or cannot do it; the
     // clock is then unchanged (except after NoAnswer, where nobody knows).
-    virtual void SetDate(const CalendarDate& date) = 0;
+    // The clock may show another date afterwards than the one asked for (a
+    // change applied only once the user authorised it, after midnight): ask
+    // Now() what it shows.
+    virtual DateChangeResult SetDate(const CalendarDate& date) = 0;
 };
 
 }  // namespace tapirel

@@ -1,5 +1,8 @@
 # The program and every test, warnings as errors; benchmarks are built so
 # they keep compiling, and run by scripts/bench.
-configure_and_build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
-    -DTAPIREL_BUILD_BENCHMARKS=ON
-run_ctest "$ROOT/build/ci"
+if configure_and_build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
+        -DTAPIREL_BUILD_BENCHMARKS=ON; then
+    run_ctest "$ROOT/build/ci"
+else
+    count_stage_failure "build of build/ci"
+fi

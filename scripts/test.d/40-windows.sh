@@ -5,13 +5,13 @@
 ensure_packages wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
 
 _windows_prefix=""
-_windows_previous_exit_trap=""
 
 # Ends the prefix's wineserver and removes the prefix, whatever happened.
+# Runs again at the script's end (at_exit), where it finds nothing to do.
 _windows_cleanup() {
     if [ -n "$_windows_prefix" ] && [ -d "$_windows_prefix" ]; then
-        WINEPREFIX="$_windows_prefix" wineserver -k >/dev/null 2>&1 || true
-        WINEPREFIX="$_windows_prefix" wineserver -w >/dev/null 2>&1 || true
+        WINEPREFIX="$_windows_prefix" timeout 60 wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX="$_windows_prefix" timeout 60 wineserver -w >/dev/null 2>&1 || true
         rm -rf "$_windows_prefix"
     fi
     _windows_prefix=""
@@ -38,13 +38,13 @@ windows_stage() {
     local -x DISPLAY="" WAYLAND_DISPLAY=""
     _windows_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-wine.XXXXXX")"
     local -x WINEPREFIX="$_windows_prefix"
-    _windows_previous_exit_trap="$(trap -p EXIT)"
-    trap _windows_cleanup EXIT
+    at_exit _windows_cleanup
 
     # A fresh prefix, then wait until its wineserver has written it and ended.
+    # Bounded: a Wine that hangs fails the stage's tests instead of the run.
     local booted=$SECONDS
-    "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
-    wineserver -w
+    timeout -k 10 600 "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
+    timeout 300 wineserver -w || echo "==> the Wine prefix's wineserver was still running after 300 s"
     echo "==> Wine prefix ready: $((SECONDS - booted)) s"
 
     # A persistent wineserver, warmed by a first program whose standard
@@ -52,13 +52,11 @@ windows_stage() {
     # (services, device manager) inherit those streams instead of ctest's
     # output pipe, on which ctest would otherwise wait for ever.
     wineserver -p
-    "$wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+    timeout -k 10 300 "$wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
     run_ctest "$build"
 
     _windows_cleanup
-    trap - EXIT
-    [ -z "$_windows_previous_exit_trap" ] || eval "$_windows_previous_exit_trap"
     echo "==> Windows stage: $((SECONDS - started)) s"
 }
 

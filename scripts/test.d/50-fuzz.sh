@@ -32,7 +32,9 @@ fuzz_stage() {
         local seeded
         seeded="$(find "$work" -type f | wc -l)"
         status=0
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        # libFuzzer stops itself after its time; `timeout` also ends a run
+        # that hangs outside any one input (a finding too: exit 124).
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 10 $((seconds + 300)) \
             "$exe" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1 || status=$?
 

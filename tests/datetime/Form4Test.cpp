@@ -21,6 +21,7 @@
 Q_DECLARE_METATYPE(tapirel::CalendarDate)
 Q_DECLARE_METATYPE(tapirel::LocalDateTime)
 Q_DECLARE_METATYPE(tapirel::DateChangeRefusal)
+Q_DECLARE_METATYPE(tapirel::DateChangeResult)
 
 namespace tapirel {
 namespace {
@@ -35,13 +36,30 @@ const QString kInvalid = QStringLiteral("Vous n'avez pas entré une date valide.
 class RefusingClock : public testing::FakeClock {
 public:
     explicit RefusingClock(DateChangeRefusal reason) : reason_(reason) {}
-    void SetDate(const CalendarDate& date) override {
+    DateChangeResult SetDate(const CalendarDate& date) override {
         setCalls.push_back(date);
         throw DateChangeError(reason_, "refused");
     }
 
 private:
     DateChangeRefusal reason_;
+};
+
+// A clock on which the change lands elsewhere than asked: the desktop's
+// password prompt ended after midnight, or the time of day moved with the
+// daylight saving rule.
+class LandingClock : public testing::FakeClock {
+public:
+    LandingClock(LocalDateTime after, DateChangeResult result) : after_(after), result_(result) {}
+    DateChangeResult SetDate(const CalendarDate& date) override {
+        setCalls.push_back(date);
+        now = after_;
+        return result_;
+    }
+
+private:
+    LocalDateTime after_;
+    DateChangeResult result_;
 };
 
 enum class Answer { Ok, Cancel, CloseBox };
@@ -294,6 +312,45 @@ private Q_SLOTS:
         QCOMPARE(clock.now.minute, 15);
         window.Command1()->click();
         QCOMPARE(window.Label1()->text(), dateAfter);
+    }
+
+    // The box names the date the clock shows after the change, not the one
+    // typed; and when the time of day may have moved, it says so.
+    void successNamesTheDateTheClockShows_data() {
+        QTest::addColumn<LocalDateTime>("after");
+        QTest::addColumn<DateChangeResult>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        const QString unsure = QStringLiteral(". L'heure a pu être décalée par le passage à l'heure d'été ou d'hiver : "
+                                              "vérifiez-la avec le bouton « Heure ? ».");
+        QTest::newRow("prompt answered after midnight")
+            << LocalDateTime{{2004, 1, 6}, 0, 0, 30} << DateChangeResult::Done
+            << QStringLiteral("La nouvelle date est mardi 6 janvier 2004") << QMessageBox::NoIcon;
+        QTest::newRow("as typed") << LocalDateTime{{2004, 1, 5}, 14, 15, 0} << DateChangeResult::Done
+                                  << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") << QMessageBox::NoIcon;
+        QTest::newRow("time of day unsure") << LocalDateTime{{2004, 1, 5}, 13, 15, 0}
+                                            << DateChangeResult::TimeOfDayUnsure
+                                            << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") + unsure
+                                            << QMessageBox::Warning;
+        // 00:30 put an hour back: the clock shows the day before the one typed.
+        QTest::newRow("time of day unsure, the day before")
+            << LocalDateTime{{2004, 1, 4}, 23, 30, 0} << DateChangeResult::TimeOfDayUnsure
+            << QStringLiteral("La nouvelle date est dimanche 4 janvier 2004") + unsure << QMessageBox::Warning;
+    }
+    void successNamesTheDateTheClockShows() {
+        QFETCH(LocalDateTime, after);
+        QFETCH(DateChangeResult, result);
+        QFETCH(QString, message);
+        QFETCH(QMessageBox::Icon, icon);
+        LandingClock clock(after, result);
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
+        QCOMPARE(clock.setCalls, (std::vector<CalendarDate>{CalendarDate{2004, 1, 5}}));
+        QVERIFY(seen.message.shown);
+        QCOMPARE(seen.message.text, message);
+        QCOMPARE(seen.message.icon, icon);
     }
 
     void refusedChanges_data() {

@@ -42,10 +42,11 @@ public:
 class FakeClock : public SystemClock {
 public:
     LocalDateTime Now() override { return now; }
-    void SetDate(const CalendarDate& date) override {
+    DateChangeResult SetDate(const CalendarDate& date) override {
         setCalls.push_back(date);
         if (refuse) throw DateChangeError("refused");
         now.date = date;
+        return DateChangeResult::Done;
     }
     LocalDateTime now{{2003, 9, 28}, 14, 15, 0};
     std::vector<CalendarDate> setCalls;

@@ -89,6 +89,16 @@ inline void AnswerNextMessage(SeenMessage& seen, QWidget* current = nullptr,
 
 }  // namespace tapirel::testing
 
+// Skips the test for want of something the machine lacks (a program, a
+// package), saying what in `message`. Under CI (the variable CI set to any
+// non-empty value) it fails instead: there a missing install step must not
+// pass unseen.
+#define TAPIREL_SKIP_FOR_WANT_OF(message)                               \
+    do {                                                                \
+        if (!qEnvironmentVariableIsEmpty("CI")) QFAIL(message);         \
+        QSKIP(message);                                                 \
+    } while (false)
+
 // A Qt Test main that sets the program's language and fonts first.
 #define TAPIREL_GUI_TEST_MAIN(TestClass)                 \
     int main(int argc, char** argv) {                    \

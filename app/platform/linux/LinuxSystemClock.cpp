@@ -3,10 +3,19 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "datetime/LocalTime.h"
 
@@ -78,11 +87,96 @@ private:
     QDBusConnection connection_;
 };
 
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While it lives, no window of the program takes input: as under a modal
+// box, but over every window, the caller's included. The input is dropped,
+// not held back, so that a click made while the desktop's prompt was open
+// does not act once it closes.
+class UserInputBlocker : public QObject {
+public:
+    UserInputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~UserInputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+    UserInputBlocker(const UserInputBlocker&) = delete;
+    UserInputBlocker& operator=(const UserInputBlocker&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!IsUserInput(event->type())) return false;
+        // A close event left accepted would still close the window.
+        if (event->type() == QEvent::Close) event->ignore();
+        return true;
+    }
+};
+
+// Waits for the time service's answer, which comes only once the user has
+// answered the desktop's authorisation prompt. The event loop turns
+// meanwhile, so the windows repaint, but they take no input; at most
+// kReplyTimeoutMs.
+QDBusMessage WaitForReply(const QDBusPendingCall& pending) {
+    if (QCoreApplication::instance() == nullptr) {
+        QDBusPendingCall waited = pending;
+        waited.waitForFinished();
+        return waited.reply();
+    }
+    QDBusPendingCallWatcher watcher(pending);
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        // The bus gives up at the same time; this bound holds whatever the bus does.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(LinuxSystemClock::kReplyTimeoutMs);
+        UserInputBlocker blocker;
+        loop.exec();
+    }
+    if (!watcher.isFinished()) {
+        return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                         QStringLiteral("no answer from the time service in time"));
+    }
+    return watcher.reply();
+}
+
 ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
     BusConnection bus(busAddress);
     if (!bus.get().isConnected()) {
-        return {ServiceOutcome::Absent, DateChangeRefusal::NoService,
-                bus.get().lastError().message().toStdString()};
+        const QDBusError error = bus.get().lastError();
+        Diagnose(DiagnosticTopic::Clock, ("no connection to the bus: " + error.name() + QStringLiteral(": ") +
+                                          error.message()).toStdString());
+        return {ServiceOutcome::Absent, DateChangeRefusal::NoService, error.message().toStdString()};
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
     // A shift relative to the clock, not an absolute time: the service reads
@@ -93,11 +187,12 @@ ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
          << true                                              // relative
          << true;                                             // interactive: the desktop may ask
     call.setInteractiveAuthorizationAllowed(true);
-    // Synchronous on purpose: nothing of the window runs, and the window
-    // cannot be closed, while the change is pending. The desktop's prompt
-    // is another program and takes input meanwhile.
-    const QDBusMessage reply = bus.get().call(call, QDBus::Block, LinuxSystemClock::kReplyTimeoutMs);
+    // The desktop's prompt is another program and takes input meanwhile.
+    const QDBusMessage reply = WaitForReply(bus.get().asyncCall(call, LinuxSystemClock::kReplyTimeoutMs));
     if (reply.type() == QDBusMessage::ReplyMessage) return {};
+    // The message box only tells the kind of refusal; the exact error is for whoever looks into it.
+    Diagnose(DiagnosticTopic::Clock, ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") +
+                                      reply.errorMessage()).toStdString());
     return ReadServiceError(reply.errorName(), reply.errorMessage());
 }
 
@@ -117,7 +212,7 @@ LinuxSystemClock::LinuxSystemClock(LinuxClockAccess access) : access_(std::move(
 
 LocalDateTime LinuxSystemClock::Now() { return LocalFromUtcSeconds(access_.readClock().tv_sec); }
 
-void LinuxSystemClock::SetDate(const CalendarDate& date) {
+DateChangeResult LinuxSystemClock::SetDate(const CalendarDate& date) {
     const timespec now = access_.readClock();
     const std::int64_t shift = DateChangeShiftSeconds(now.tv_sec, date);
     if (now.tv_sec + shift <= 0) {
@@ -126,10 +221,10 @@ void LinuxSystemClock::SetDate(const CalendarDate& date) {
     const ServiceAnswer answer = AskService(access_.busAddress, shift);
     switch (answer.outcome) {
     case ServiceOutcome::Done:
-        return;
+        return DateChangeResult::Done;
     case ServiceOutcome::Absent:
         SetDirectly(date);
-        return;
+        return DateChangeResult::Done;
     case ServiceOutcome::Refused:
         break;
     }
@@ -142,6 +237,8 @@ void LinuxSystemClock::SetDirectly(const CalendarDate& date) {
     time.tv_sec += DateChangeShiftSeconds(time.tv_sec, date);
     const int error = access_.setClock(time);
     if (error == 0) return;
+    Diagnose(DiagnosticTopic::Clock, "clock_settime: errno " + std::to_string(error) + " (" +
+                                         std::generic_category().message(error) + ")");
     if (error == EPERM) {
         throw DateChangeError(DateChangeRefusal::NoService, "no time service, and no right to set the clock");
     }

@@ -34,11 +34,13 @@ public:
     explicit LinuxSystemClock(LinuxClockAccess access);
 
     LocalDateTime Now() override;
-    void SetDate(const CalendarDate& date) override;
+    DateChangeResult SetDate(const CalendarDate& date) override;
 
     // How long to wait for the time service. The service answers only once
     // the user has answered the desktop's authorisation prompt, so this is
     // long enough to type a password, not the bus's usual 25 seconds.
+    // Meanwhile the event loop turns, so the windows repaint, but no window
+    // of the program takes input (SetDate returns only after the wait).
     static constexpr int kReplyTimeoutMs = 2 * 60 * 1000;
 
 private:

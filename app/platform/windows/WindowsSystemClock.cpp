@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsText.h"
 
@@ -73,17 +74,22 @@ public:
         return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
     }
 
-    void SetDate(const CalendarDate& date) override {
+    DateChangeResult SetDate(const CalendarDate& date) override {
         const SYSTEMTIME target = SameTimeOnDate(calls_.getLocalTime(), date);
         TimePrivilege privilege;
         // Windows turns local time into UTC with the daylight saving rule in
         // force before the change; the second call applies the rule of the
         // new date, as the SetLocalTime documentation asks.
-        for (int pass = 0; pass < 2; ++pass) {
-            if (const DWORD error = calls_.setLocalTime(target); error != ERROR_SUCCESS) {
-                RefuseWithError(error);
-            }
+        if (const DWORD error = calls_.setLocalTime(target); error != ERROR_SUCCESS) RefuseWithError(error);
+        if (const DWORD error = calls_.setLocalTime(target); error != ERROR_SUCCESS) {
+            // The first call has moved the clock: saying the date was not
+            // changed would be false. Only the time of day may be off, by
+            // the difference between the two dates' daylight saving rules.
+            Diagnose(DiagnosticTopic::Clock, "SetLocalTime failed on the second call, after the first moved the clock: " +
+                                                 windows::WindowsErrorText(error));
+            return DateChangeResult::TimeOfDayUnsure;
         }
+        return DateChangeResult::Done;
     }
 
 private:

@@ -5,28 +5,46 @@
 // private bus's address.
 #include "app/platform/linux/LinuxSystemClock.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <vector>
 
+#include "app/platform/Diagnostics.h"
+#include "datetime/Form4.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/ProcessEnded.h"
 
 Q_DECLARE_METATYPE(tapirel::CalendarDate)
 Q_DECLARE_METATYPE(tapirel::LocalDateTime)
 Q_DECLARE_METATYPE(tapirel::DateChangeRefusal)
 Q_DECLARE_METATYPE(std::optional<tapirel::DateChangeRefusal>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace tapirel {
 namespace {
@@ -34,6 +52,16 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.timedate1");
 const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// Far beyond what starting or stopping the bus or the stand-in service takes
+// on a loaded machine: only a broken run gets there, and the test then fails
+// instead of hanging.
+constexpr int kHelperWaitMs = 60'000;
+
+// Set to a folder, this program only starts the bus and the stand-in service
+// there, writes their process numbers and waits to be killed (see
+// helpersEndWithTheTestProcess).
+constexpr const char* kHelpersOnlyVariable = "TAPIREL_CLOCK_TEST_HELPERS_ONLY";
 
 // POSIX rule strings, so the expected instants do not hang on the machine's
 // time zone database.
@@ -64,6 +92,26 @@ struct StandInClock {
     }
 };
 
+// What the backend diagnosed during one test function.
+std::vector<std::string> g_clockDiagnosis;
+
+void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
+    if (topic == DiagnosticTopic::Clock) g_clockDiagnosis.emplace_back(message);
+}
+
+// Whether one diagnosis holds every one of `parts`.
+bool Diagnosed(std::initializer_list<QString> parts) {
+    for (const std::string& line : g_clockDiagnosis) {
+        const QString text = QString::fromStdString(line);
+        bool all = true;
+        for (const QString& part : parts) all = all && text.contains(part);
+        if (all) return true;
+    }
+    return false;
+}
+
+QString DiagnosisText() { return QString::fromStdString(g_clockDiagnosis.empty() ? std::string() : g_clockDiagnosis.back()); }
+
 timespec At(const QDateTime& utc, long nanoseconds = 0) {
     timespec time{};
     time.tv_sec = static_cast<time_t>(utc.toSecsSinceEpoch());
@@ -71,31 +119,194 @@ timespec At(const QDateTime& utc, long nanoseconds = 0) {
     return time;
 }
 
+// A process this test starts ends with the test process, however that ends
+// (killed by ctest's time limit, say), not only through the destructors.
+// The signal comes when the thread that started the process ends: every
+// process here is started from the main thread.
+void EndsWithThisProcess(QProcess& process) {
+    const pid_t test = ::getpid();
+    process.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test may have ended between the fork and the line above.
+        if (::getppid() != test) ::_exit(127);
+    });
+}
+
+// The bus daemon, and a Python that has dbusmock; empty where missing.
+struct Tools {
+    QString daemon;
+    QString python;
+};
+
+Tools FindTools() {
+    Tools tools;
+    tools.daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    // Debian's own interpreter first: another python3 earlier on PATH may lack Debian's modules.
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"),
+                                     QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+        if (candidate.isEmpty() || !QFile::exists(candidate)) continue;
+        QProcess probe;
+        EndsWithThisProcess(probe);
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+        if (!probe.waitForFinished(kHelperWaitMs)) {
+            probe.kill();
+            probe.waitForFinished(kHelperWaitMs);
+            continue;
+        }
+        if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            tools.python = candidate;
+            break;
+        }
+    }
+    return tools;
+}
+
+// A private bus in `folder`, and the stand-in time service on it. Each step
+// gives what went wrong, or an empty text.
+class StandInTimeService {
+public:
+    StandInTimeService(const QString& folder, const QString& connectionName)
+        : folder_(folder), connectionName_(connectionName) {
+        EndsWithThisProcess(bus_);
+        EndsWithThisProcess(service_);
+        // Only its errors matter; its log of every call would fill a pipe nobody reads.
+        service_.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~StandInTimeService() {
+        QDBusConnection::disconnectFromBus(connectionName_);
+        for (QProcess* process : {&service_, &bus_}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kHelperWaitMs);
+            }
+        }
+    }
+    StandInTimeService(const StandInTimeService&) = delete;
+    StandInTimeService& operator=(const StandInTimeService&) = delete;
+
+    QString StartBus(const QString& daemon) {
+        const QString config = folder_ + QStringLiteral("/bus.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + config;
+        // Anyone may own and call anything; no service directory, so nothing
+        // is ever started by activation.
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig>\n"
+                                  "  <type>session</type>\n"
+                                  "  <listen>unix:path=%1</listen>\n"
+                                  "  <auth>EXTERNAL</auth>\n"
+                                  "  <policy context=\"default\">\n"
+                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                  "    <allow eavesdrop=\"true\"/>\n"
+                                  "    <allow own=\"*\"/>\n"
+                                  "  </policy>\n"
+                                  "</busconfig>\n")
+                       .arg(folder_ + QStringLiteral("/bus"))
+                       .toUtf8());
+        file.close();
+
+        bus_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+        if (!bus_.waitForStarted(kHelperWaitMs)) return bus_.errorString();
+        const QDeadlineTimer deadline(kHelperWaitMs);
+        while (!bus_.canReadLine()) {
+            if (bus_.state() != QProcess::Running || deadline.hasExpired()) {
+                return QStringLiteral("the bus gave no address: ") + QString::fromLocal8Bit(bus_.readAllStandardError());
+            }
+            bus_.waitForReadyRead(100);
+        }
+        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        if (address_.isEmpty()) return QStringLiteral("the bus gave an empty address");
+        if (!QDBusConnection::connectToBus(address_, connectionName_).isConnected()) {
+            return QStringLiteral("cannot connect to the private bus at ") + address_;
+        }
+        return {};
+    }
+
+    QString StartService(const QString& python) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        service_.setProcessEnvironment(environment);
+        service_.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                                QStringLiteral("--template"), QStringLiteral("timedated")});
+        if (!service_.waitForStarted(kHelperWaitMs)) return service_.errorString();
+        const QDeadlineTimer deadline(kHelperWaitMs);
+        while (!ServiceRegistered()) {
+            if (service_.state() != QProcess::Running || deadline.hasExpired()) {
+                return QStringLiteral("the stand-in service did not come up: ") +
+                       QString::fromLocal8Bit(service_.readAllStandardError());
+            }
+            QTest::qWait(20);
+        }
+        return {};
+    }
+
+    QString StopService() {
+        if (service_.state() == QProcess::NotRunning) return {};
+        service_.terminate();
+        if (!service_.waitForFinished(kHelperWaitMs)) {
+            service_.kill();
+            service_.waitForFinished(kHelperWaitMs);
+        }
+        const QDeadlineTimer deadline(kHelperWaitMs);
+        while (ServiceRegistered()) {
+            if (deadline.hasExpired()) return QStringLiteral("the stand-in service's name stayed on the bus");
+            QTest::qWait(20);
+        }
+        return {};
+    }
+
+    bool ServiceRunning() const { return service_.state() != QProcess::NotRunning; }
+    bool ServiceRegistered() { return Control().interface()->isServiceRegistered(kService).value(); }
+    QDBusConnection Control() const { return QDBusConnection(connectionName_); }
+    const QString& address() const { return address_; }
+    qint64 busProcess() const { return bus_.processId(); }
+    qint64 serviceProcess() const { return service_.processId(); }
+
+private:
+    QString folder_;
+    QString connectionName_;
+    QProcess bus_;
+    QProcess service_;
+    QString address_;
+};
+
+// The whole of this program when kHelpersOnlyVariable names a folder:
+// starts the bus and the stand-in service there, writes their process
+// numbers on one line, and waits to be killed.
+int RunHelpersOnly(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Tools tools = FindTools();
+    StandInTimeService helpers(qEnvironmentVariable(kHelpersOnlyVariable), QStringLiteral("helpers-control"));
+    QString error = tools.daemon.isEmpty() || tools.python.isEmpty() ? QStringLiteral("tools missing") : QString();
+    if (error.isEmpty()) error = helpers.StartBus(tools.daemon);
+    if (error.isEmpty()) error = helpers.StartService(tools.python);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%lld %lld\n", static_cast<long long>(helpers.busProcess()),
+                static_cast<long long>(helpers.serviceProcess()));
+    std::fflush(stdout);
+    // Killed long before; the bound only keeps a test gone wrong from leaving this behind.
+    QThread::msleep(5 * kHelperWaitMs);
+    return 2;
+}
+
 }  // namespace
 
 class LinuxSystemClockTest : public QObject {
     Q_OBJECT
 
-public:
-    // Whatever way the run ends, no bus or stand-in service outlives it.
-    ~LinuxSystemClockTest() override {
-        for (QProcess* process : {&mock_, &bus_}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(-1);
-            }
-        }
-    }
-
 private:
     QTemporaryDir dir_;
-    QProcess bus_;
-    QProcess mock_;
-    QString python_;
+    std::optional<StandInTimeService> helpers_;
     QString address_;
     std::optional<QByteArray> savedZone_;
 
-    QDBusConnection Control() { return QDBusConnection(QStringLiteral("test-control")); }
+    QDBusConnection Control() { return helpers_->Control(); }
 
     void UseTimeZone(const QByteArray& rule) {
         qputenv("TZ", rule);
@@ -108,29 +319,17 @@ private:
         return Control().call(call);
     }
 
-    bool ServiceRegistered() { return Control().interface()->isServiceRegistered(kService).value(); }
-
     void StartMock() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        mock_.setProcessEnvironment(environment);
-        mock_.start(python_, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                              QStringLiteral("--template"), QStringLiteral("timedated")});
-        QVERIFY2(mock_.waitForStarted(-1), qPrintable(mock_.errorString()));
-        while (!ServiceRegistered()) {
-            QVERIFY2(mock_.state() == QProcess::Running, mock_.readAllStandardError().constData());
-            QTest::qWait(20);
-        }
+        const QString error = helpers_->StartService(python_);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void StopMock() {
-        if (mock_.state() == QProcess::NotRunning) return;
-        mock_.terminate();
-        mock_.waitForFinished(-1);
-        while (ServiceRegistered()) QTest::qWait(20);
+        const QString error = helpers_->StopService();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
+    QString python_;
     // Makes SetTime answer with the D-Bus error `errorName`, or succeed when it is empty.
     void SetTimeAnswers(const QString& errorName) {
         const QString code =
@@ -141,6 +340,24 @@ private:
                                             {QString(), QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
+
+    // Makes SetTime answer only once the file `gate` exists, as the service
+    // does once the user has answered the desktop's prompt. It writes
+    // `arrived` when the call comes in and `answered` just before it
+    // answers. Twenty seconds at most: only a test gone wrong waits that long.
+    void SetTimeAnswersOnceExists(const QString& gate, const QString& arrived, const QString& answered) {
+        const QString code = QStringLiteral("open(%2, 'w').close()\n"
+                                            "deadline = time.time() + 20\n"
+                                            "while not os.path.exists(%1) and time.time() < deadline:\n"
+                                            "    time.sleep(0.01)\n"
+                                            "open(%3, 'w').close()\n")
+                                 .arg(PythonText(gate), PythonText(arrived), PythonText(answered));
+        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"),
+                                            {QString(), QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+
+    static QString PythonText(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
     std::vector<SetTimeCall> SetTimeCalls() {
         const QDBusMessage reply = CallMock(QStringLiteral("GetMethodCalls"), {QStringLiteral("SetTime")});
@@ -176,65 +393,29 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) QSKIP("dbus-daemon is missing (Debian package dbus-daemon): no private bus to test on");
-        // Debian's own interpreter first: another python3 earlier on PATH may lack Debian's modules.
-        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"),
-                                         QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
-            if (candidate.isEmpty() || !QFile::exists(candidate)) continue;
-            QProcess probe;
-            probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-            if (probe.waitForFinished(-1) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
-                python_ = candidate;
-                break;
-            }
+        const Tools tools = FindTools();
+        if (tools.daemon.isEmpty()) {
+            TAPIREL_SKIP_FOR_WANT_OF("dbus-daemon is missing (Debian package dbus-daemon): no private bus to test on");
         }
-        if (python_.isEmpty()) QSKIP("python3-dbusmock is missing: no stand-in time service to test against");
+        if (tools.python.isEmpty()) {
+            TAPIREL_SKIP_FOR_WANT_OF("python3-dbusmock is missing: no stand-in time service to test against");
+        }
+        python_ = tools.python;
 
         QVERIFY(dir_.isValid());
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        // Anyone may own and call anything; no service directory, so nothing
-        // is ever started by activation.
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>session</type>\n"
-                                  "  <listen>unix:path=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                  "    <allow eavesdrop=\"true\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(dir_.filePath(QStringLiteral("bus")))
-                       .toUtf8());
-        file.close();
-
-        bus_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-        QVERIFY2(bus_.waitForStarted(-1), qPrintable(bus_.errorString()));
-        while (!bus_.canReadLine()) {
-            QVERIFY2(bus_.waitForReadyRead(-1), bus_.readAllStandardError().constData());
-        }
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        helpers_.emplace(dir_.path(), QStringLiteral("test-control"));
+        const QString error = helpers_->StartBus(tools.daemon);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        address_ = helpers_->address();
         // Should anything here reach for the system bus, it finds the private one.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
-        QVERIFY(QDBusConnection::connectToBus(address_, QStringLiteral("test-control")).isConnected());
 
         if (qEnvironmentVariableIsSet("TZ")) savedZone_ = qgetenv("TZ");
     }
 
     void cleanupTestCase() {
-        StopMock();
-        QDBusConnection::disconnectFromBus(QStringLiteral("test-control"));
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.terminate();
-            bus_.waitForFinished(-1);
-        }
+        if (helpers_) StopMock();
+        helpers_.reset();
         if (savedZone_) {
             qputenv("TZ", *savedZone_);
         } else {
@@ -244,10 +425,14 @@ private Q_SLOTS:
     }
 
     void init() {
-        if (mock_.state() == QProcess::NotRunning) StartMock();
+        g_clockDiagnosis.clear();
+        SetDiagnosticSink(RecordDiagnosis);
+        if (!helpers_->ServiceRunning()) StartMock();
         SetTimeAnswers(QString());
         QVERIFY(CallMock(QStringLiteral("ClearCalls"), {}).type() == QDBusMessage::ReplyMessage);
     }
+
+    void cleanup() { SetDiagnosticSink(nullptr); }
 
     void readsTheLocalClock_data() {
         QTest::addColumn<QByteArray>("zone");
@@ -327,6 +512,8 @@ private Q_SLOTS:
         LinuxSystemClock clock(real.Access(address_));
 
         QCOMPARE(SetDate(clock, CalendarDate{2004, 1, 5}), std::optional<DateChangeRefusal>(reason));
+        // The box says only `reason`: the service's own error is diagnosed.
+        QVERIFY2(Diagnosed({error, QStringLiteral("refused by the test")}), qPrintable(DiagnosisText()));
         QCOMPARE(SetTimeCalls().size(), std::size_t{1});
         // A refusal by the service is final: the clock is not set behind its back.
         QVERIFY(real.setCalls.empty());
@@ -371,6 +558,10 @@ private Q_SLOTS:
         LinuxSystemClock clock(real.Access(address));
 
         QCOMPARE(SetDate(clock, CalendarDate{2004, 1, 5}), reason);
+        if (setResult != 0) {
+            QVERIFY2(Diagnosed({QStringLiteral("clock_settime"), QStringLiteral("errno %1").arg(setResult)}),
+                     qPrintable(DiagnosisText()));
+        }
         // 14:15:00.25 summer time on 28 September becomes 14:15:00.25 winter time on 5 January.
         QCOMPARE(real.setCalls.size(), std::size_t{1});
         QCOMPARE(qint64{real.setCalls[0].tv_sec}, Utc("2004-01-05T13:15:00Z").toSecsSinceEpoch());
@@ -388,9 +579,160 @@ private Q_SLOTS:
         QVERIFY(SetTimeCalls().empty());
         QVERIFY(real.setCalls.empty());
     }
+
+    // The desktop's password prompt stays open a while before the service
+    // answers. Meanwhile the date window's event loop turns (a timer fires,
+    // so it repaints), but the clicks and keys the user sends it, and its
+    // close box, do nothing, then or afterwards.
+    void windowTakesNoInputWhileTheServiceWaits() {
+        UseTimeZone(kParis);
+        const QString gate = dir_.filePath(QStringLiteral("gate"));
+        const QString arrived = dir_.filePath(QStringLiteral("arrived"));
+        const QString answered = dir_.filePath(QStringLiteral("answered"));
+        SetTimeAnswersOnceExists(gate, arrived, answered);
+        StandInClock real;
+        real.now = At(Utc("2003-09-28T12:15:00Z"));
+        LinuxSystemClock clock(real.Access(address_));
+        testing::FakeProgramStarter programs;
+        testing::FakeRegistry registry;
+        testing::FakeFileProbe files;
+        PlatformServices platform{programs, registry, files, clock};
+        Form4 window(platform);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Acts once, while the service holds the call: it has arrived and is not answered yet.
+        bool turnedWhileWaiting = false;
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (turnedWhileWaiting || !QFile::exists(arrived) || QFile::exists(answered)) return;
+            turnedWhileWaiting = true;
+            QTest::mouseClick(window.Command1(), Qt::LeftButton);  // "Date ?"
+            QTest::keyClick(window.Command2(), Qt::Key_Space);     // "Heure ?"
+            QTest::mouseClick(window.Command4(), Qt::LeftButton);  // "Quitter"
+            window.close();                                        // as the close box does
+            QFile open(gate);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+        });
+        during.start();
+
+        QString message;
+        testing::OnNextModal(
+            [&message](QWidget* modal) {
+                auto* box = qobject_cast<QInputDialog*>(modal);
+                if (box == nullptr) {
+                    modal->close();
+                    return;
+                }
+                testing::OnNextModal(
+                    [&message](QWidget* next) {
+                        if (auto* shown = qobject_cast<QMessageBox*>(next)) message = shown->text();
+                        next->close();
+                    },
+                    box);
+                box->findChild<QLineEdit*>()->setText(QStringLiteral("05/01/2004"));
+                box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            },
+            &window);
+        window.Command3()->click();
+        during.stop();
+
+        QVERIFY2(turnedWhileWaiting, "no timer fired while the service held the call");
+        QVERIFY(QFile::exists(answered));
+        QVERIFY2(message.startsWith(QStringLiteral("La nouvelle date est")), qPrintable(message));
+        QCOMPARE(SetTimeCalls().size(), std::size_t{1});
+        // What the user sent meanwhile was dropped, not kept for later.
+        QCoreApplication::processEvents();
+        QVERIFY(window.Label1()->text().isEmpty());
+        QVERIFY(window.Label2()->text().isEmpty());
+        QVERIFY(window.isVisible());
+    }
+
+    // The bus and the stand-in service of a test process that is killed (by
+    // ctest's time limit, say) end with it: this program, started again to
+    // run the helpers only, is killed once they run.
+    void helpersEndWithTheTestProcess() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess test;
+        EndsWithThisProcess(test);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kHelpersOnlyVariable), folder.path());
+        test.setProcessEnvironment(environment);
+        test.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(test.waitForStarted(kHelperWaitMs), qPrintable(test.errorString()));
+        const QDeadlineTimer deadline(kHelperWaitMs);
+        while (!test.canReadLine() && test.state() == QProcess::Running && !deadline.hasExpired()) {
+            test.waitForReadyRead(100);
+        }
+        const QStringList numbers = QString::fromLatin1(test.readLine()).split(QLatin1Char(' '));
+        const qint64 bus = numbers.value(0).trimmed().toLongLong();
+        const qint64 service = numbers.value(1).trimmed().toLongLong();
+        if (bus <= 0 || service <= 0) {
+            test.kill();
+            test.waitForFinished(kHelperWaitMs);
+            QFAIL(qPrintable(QStringLiteral("the helpers did not start: ") +
+                             QString::fromLocal8Bit(test.readAllStandardError())));
+        }
+
+        ::kill(static_cast<pid_t>(test.processId()), SIGKILL);
+        QVERIFY(test.waitForFinished(kHelperWaitMs));
+        const QDeadlineTimer gone(kHelperWaitMs);
+        while (!(testing::ProcessEnded(static_cast<pid_t>(bus)) && testing::ProcessEnded(static_cast<pid_t>(service))) &&
+               !gone.hasExpired()) {
+            QThread::msleep(20);
+        }
+        const bool busEnded = testing::ProcessEnded(static_cast<pid_t>(bus));
+        const bool serviceEnded = testing::ProcessEnded(static_cast<pid_t>(service));
+        // Whatever the outcome, nothing is left running.
+        if (!busEnded) ::kill(static_cast<pid_t>(bus), SIGKILL);
+        if (!serviceEnded) ::kill(static_cast<pid_t>(service), SIGKILL);
+        QVERIFY2(busEnded, "the bus daemon outlived the killed test process");
+        QVERIFY2(serviceEnded, "the stand-in time service outlived the killed test process");
+    }
+
+    // A missing tool skips this test on a developer's machine, and fails it
+    // under CI. This program is run again on a PATH where dbus-daemon is not.
+    void missingToolFailsUnderCi_data() {
+        QTest::addColumn<std::optional<QString>>("ci");  // the variable CI; nothing: unset
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("unset") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("true") << std::optional<QString>(QStringLiteral("true")) << true;
+        QTest::newRow("1") << std::optional<QString>(QStringLiteral("1")) << true;
+    }
+    void missingToolFailsUnderCi() {
+        QFETCH(std::optional<QString>, ci);
+        QFETCH(bool, fails);
+        QProcess test;
+        EndsWithThisProcess(test);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), dir_.filePath(QStringLiteral("nothing-here")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("CI"));
+        if (ci) environment.insert(QStringLiteral("CI"), *ci);
+        test.setProcessEnvironment(environment);
+        test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readsTheLocalClock")});
+        QVERIFY2(test.waitForFinished(kHelperWaitMs), qPrintable(test.errorString()));
+        const QString output = QString::fromLocal8Bit(test.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("dbus-daemon is missing")), qPrintable(output));
+        QCOMPARE(test.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(test.exitCode() != 0, fails);
+        QCOMPARE(output.contains(QStringLiteral("FAIL!")), fails);
+        QCOMPARE(output.contains(QStringLiteral("SKIP")), !fails);
+    }
 };
 
 }  // namespace tapirel
 
-TAPIREL_GUI_TEST_MAIN(tapirel::LinuxSystemClockTest)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(tapirel::kHelpersOnlyVariable)) return tapirel::RunHelpersOnly(argc, argv);
+    QApplication app(argc, argv);
+    tapirel::InstallFrenchLanguage(app);
+    tapirel::InstallFontSubstitutes();
+    tapirel::LinuxSystemClockTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "LinuxSystemClockTest.moc"

@@ -1,29 +1,44 @@
 #include "app/platform/linux/PosixProgramStarter.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
 namespace tapirel {
 namespace {
 
 using testing::FixturePrefix;
+using testing::ProcessEnded;
 using testing::WriteFile;
 
 void MakeExecutable(const std::filesystem::path& path) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
 }
+
+// Far beyond what a stand-in takes to run, however loaded the machine: only
+// a stand-in that never runs gets there, and the test then fails instead of
+// hanging.
+constexpr auto kStandInWait = std::chrono::seconds(60);
 
 // A prefix with two of the tools, and a folder "bin" holding a stand-in
 // `wine` that writes its WINEPREFIX and its arguments, one a line, into a
@@ -38,8 +53,27 @@ public:
         record = prefix.root() / "record";
         if (::mkfifo(record.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         bin = prefix.root() / "bin";
-        WriteFile(bin / "wine", "#!/bin/sh\n{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                                "done; } > '" + record.string() + "'\n");
+        WriteStandInWine();
+    }
+
+    // A stand-in script running `body`. The starter leaves what it starts to
+    // itself (detached, in a session of its own), so nothing else would end a
+    // stand-in left waiting on the pipe by a test that failed or was killed:
+    // it watches the test process that wrote it and ends with it. It writes
+    // its process number down first, for the test that checks this.
+    std::string StandInScript(const std::string& body) const {
+        const std::string test = std::to_string(::getpid());
+        return "#!/bin/sh\n"
+               "( while kill -0 " + test + " 2>/dev/null; do sleep 0.1; done; kill -KILL $$ ) >/dev/null 2>&1 &\n"
+               "watcher=$!\n"
+               "printf '%s\\n' $$ > '" + (prefix.root() / "stand-in.pid").string() + "'\n" +
+               body +
+               "kill $watcher 2>/dev/null\n";
+    }
+
+    void WriteStandInWine() const {
+        WriteFile(bin / "wine", StandInScript("{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                                              "done; } > '" + record.string() + "'\n"));
         MakeExecutable(bin / "wine");
     }
 
@@ -48,12 +82,50 @@ public:
         return WineEnvironment{prefix.prefix().string(), std::nullopt, ":bin:" + bin.string()};
     }
 
-    // The lines the stand-in wrote, once it has finished writing.
+    // The lines the stand-in wrote, once it has finished writing. A stand-in
+    // that never runs fails the test after kStandInWait instead of hanging it.
     std::vector<std::string> Recorded() const {
-        std::ifstream pipe(record);
+        // Opened without waiting for a writer; poll() then reports nothing
+        // until one has written or come and gone.
+        const int pipe = ::open(record.c_str(), O_RDONLY | O_NONBLOCK);
+        if (pipe < 0) throw std::runtime_error("cannot open the stand-in's pipe");
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        std::string text;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{pipe, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                ADD_FAILURE() << "the stand-in wrote nothing in " << kStandInWait.count() << " s";
+                break;
+            }
+            char buffer[512];
+            const ssize_t got = ::read(pipe, buffer, sizeof buffer);
+            if (got > 0) {
+                text.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EAGAIN) {
+                break;  // the writer closed its end
+            }
+        }
+        ::close(pipe);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(pipe, line);) lines.push_back(line);
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
         return lines;
+    }
+
+    // The number of the stand-in process that ran last, once it has written it.
+    std::optional<pid_t> StandInProcess() const {
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(prefix.root() / "stand-in.pid");
+            std::string line;
+            if (std::getline(file, line) && file.good()) return static_cast<pid_t>(std::stol(line));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
     }
 
     FixturePrefix prefix;
@@ -106,7 +178,7 @@ TEST_F(StarterFixture, FallsBackToTheHomeFolderPrefix) {
 
 TEST_F(StarterFixture, StartsAUnixProgramDirectly) {
     const auto tool = prefix.root() / "outils" / "mon outil";
-    WriteFile(tool, "#!/bin/sh\nprintf 'lancé\\n%s\\n' \"$#\" > '" + record.string() + "'\n");
+    WriteFile(tool, StandInScript("printf 'lancé\\n%s\\n' \"$#\" > '" + record.string() + "'\n"));
     MakeExecutable(tool);
     PosixProgramStarter starter(Environment());
 
@@ -114,6 +186,41 @@ TEST_F(StarterFixture, StartsAUnixProgramDirectly) {
 
     // Run as itself with no arguments: the space in its name split nothing.
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"lancé", "0"}));
+}
+
+// The test process is killed while the stand-in it started waits on the
+// pipe for a reader that will never come: the stand-in does not outlive it.
+TEST_F(StarterFixture, AStandInEndsWithTheTestProcessThatStartedIt) {
+    const pid_t parent = ::getpid();
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        // Should this test fail half-way, its stand-in test process still ends with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        // Written again by this process, so that the stand-in watches this one.
+        WriteStandInWine();
+        try {
+            PosixProgramStarter(Environment()).StartProgram(R"(C:\WINDOWS\regedit.exe)");
+        } catch (...) {
+            ::_exit(2);
+        }
+        for (;;) ::pause();
+    }
+
+    const std::optional<pid_t> standIn = StandInProcess();
+    ::kill(test, SIGKILL);
+    int status = 0;
+    ::waitpid(test, &status, 0);
+    ASSERT_TRUE(standIn) << "the stand-in never ran (test process status " << status << ")";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the test process ended before it was killed: " << status;
+
+    const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+    while (!ProcessEnded(*standIn) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ProcessEnded(*standIn)) << "the stand-in outlived the test process by " << kStandInWait.count() << " s";
+    if (!ProcessEnded(*standIn)) ::kill(*standIn, SIGKILL);
 }
 
 struct RefusalRow {

@@ -156,13 +156,14 @@ protected:
             },
             [this](const SYSTEMTIME& target) -> DWORD {
                 sets.push_back({target, TimePrivilegeEnabled()});
-                return setResult;
+                return sets.size() == 2 ? secondSetResult : setResult;
             },
         });
     }
 
     SYSTEMTIME now = At(2003, 9, 28, 14, 15, 0, 250);
     DWORD setResult = ERROR_SUCCESS;
+    DWORD secondSetResult = ERROR_SUCCESS;  // the second call's, once the first has answered setResult
     int reads = 0;
     std::vector<SetCall> sets;
 };
@@ -173,7 +174,7 @@ TEST_F(ClockCallsFixture, NowIsTheLocalTimeToTheSecond) {
 
 TEST_F(ClockCallsFixture, SetDateSetsTheNewDateAtTheTimeReadJustBefore) {
     const bool privilegeBefore = TimePrivilegeEnabled();
-    MakeClock()->SetDate({2004, 1, 5});
+    EXPECT_EQ(MakeClock()->SetDate({2004, 1, 5}), DateChangeResult::Done);
 
     EXPECT_EQ(reads, 1);
     // Twice, the second time under the daylight saving rule of the new date.
@@ -227,6 +228,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"InvalidParameter", ERROR_INVALID_PARAMETER, DateChangeRefusal::OutOfRange},
                       RefusalCase{"OtherError", ERROR_GEN_FAILURE, DateChangeRefusal::Failed}),
     [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
+
+// The first call moved the clock, the second failed: the date was changed,
+// and only the time of day may be off by the daylight saving difference.
+// Whatever the error, it is no refusal.
+struct SecondCallCase {
+    const char* name;
+    DWORD error;
+};
+void PrintTo(const SecondCallCase& row, std::ostream* out) { *out << row.name; }
+
+class SecondCallFailureTest : public ClockCallsFixture, public ::testing::WithParamInterface<SecondCallCase> {};
+
+TEST_P(SecondCallFailureTest, TheDateChangedButTheTimeOfDayIsUnsure) {
+    const bool privilegeBefore = TimePrivilegeEnabled();
+    secondSetResult = GetParam().error;
+    try {
+        EXPECT_EQ(MakeClock()->SetDate({2004, 1, 5}), DateChangeResult::TimeOfDayUnsure);
+    } catch (const DateChangeError& error) {
+        ADD_FAILURE() << "a change the clock took was reported as refused: " << error.what();
+    }
+    ASSERT_EQ(sets.size(), 2u);
+    for (const auto& call : sets) EXPECT_TRUE(SameMoment(call.target, SameTimeOnDate(now, {2004, 1, 5})));
+    EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, SecondCallFailureTest,
+    ::testing::Values(SecondCallCase{"AccessDenied", ERROR_ACCESS_DENIED}, SecondCallCase{"OtherError", ERROR_GEN_FAILURE}),
+    [](const ::testing::TestParamInfo<SecondCallCase>& row) { return std::string(row.param.name); });
 
 // A token without the right: the clock is not even asked. Run in a child
 // process, since the right cannot be given back once removed.

@@ -100,14 +100,23 @@ void WaitForStartedPrograms(const std::vector<std::wstring>& fileNames) {
         if (entry.th32ParentProcessID != GetCurrentProcessId()) continue;
         for (const auto& name : fileNames) {
             if (CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL) continue;
-            if (const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) running.push_back(process);
+            if (const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+                running.push_back(process);
+            }
         }
     }
     CloseHandle(snapshot);
+    bool allEnded = true;
+    const ULONGLONG deadline = GetTickCount64() + 180000;
     for (const HANDLE process : running) {
-        WaitForSingleObject(process, INFINITE);
+        const ULONGLONG now = GetTickCount64();
+        if (WaitForSingleObject(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process, 1);
+            allEnded = false;
+        }
         CloseHandle(process);
     }
+    if (!allEnded) throw std::runtime_error("a started program was still running after three minutes");
 }
 
 }  // namespace tapirel::testing

@@ -41,10 +41,12 @@ std::wstring StartProbePath();
 // Where the start probe copied to `exe` writes down its start.
 inline std::wstring StartRecordOf(const std::wstring& exe) { return exe + L".started"; }
 
-// Waits, without any time limit, until every process that this one started
-// and whose file name is one of `fileNames` has ended. A program that has
-// already ended is not found and needs no waiting; so once this returns,
-// every such program that ran has finished writing its record.
+// Waits until every process that this one started and whose file name is
+// one of `fileNames` has ended. A program that has already ended is not
+// found and needs no waiting; so once this returns, every such program that
+// ran has finished writing its record. A program still running after three
+// minutes (the probe holds two at most) is ended, and this throws, so the
+// test fails instead of hanging.
 void WaitForStartedPrograms(const std::vector<std::wstring>& fileNames);
 
 }  // namespace tapirel::testing
