@@ -33,6 +33,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
                 libqt6dbus6 libgl-dev fonts-dejavu-core fonts-liberation fonts-urw-base35 dbus)
 # What the window-free tests and benchmarks add.
 TEST_PACKAGES=(googletest libgmock-dev libbenchmark-dev desktop-file-utils)
+# What scripts/screenshots adds: shrinking the pictures it writes.
+SCREENSHOT_PACKAGES=(optipng)
 
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
