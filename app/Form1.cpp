@@ -2,17 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "app/ApplicationIdentity.h"
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/PictureBox.h"
+#include "app/Pictures.h"
 #include "app/WindowServices.h"
 #include "calculator/Calculatrice.h"
 #include "calculator/CalculatorEngine.h"
@@ -27,6 +26,9 @@ namespace {
 PictureBox* MakePicture(QWidget* parent, const char* name, const QString& accessibleName, const QString& resource,
                         const QColor& ground, int top) {
     auto* box = MakePictureBox(parent, name, accessibleName, TwipsRect(0, top, 735, 735), resource);
+    // Read again by the box itself, which takes the @2x drawing on a scaled
+    // screen and follows the window to another screen.
+    box->setPicture(resource);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, ground);
     box->setPalette(palette);
@@ -39,7 +41,7 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     : FormWindow(QString::fromStdString(ApplicationTitle()), 7875, 5565, colours::kGreen, false, parent),
       platform_(platform) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
+    setWindowIcon(ProgramIcon());
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
     file->setObjectName(QStringLiteral("file"));

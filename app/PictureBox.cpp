@@ -1,17 +1,128 @@
 #include "app/PictureBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include "app/Pictures.h"
 
 namespace tapirel {
 
+namespace {
+
+// Qt describes a QLabel as static text, which screen readers skip over and
+// cannot press: the pictures that open windows would be invisible to them.
+class PictureBoxAccessible : public QAccessibleWidget {
+public:
+    explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::Button) {}
+
+    QAccessible::Role role() const override { return opensSomething() ? QAccessible::Button : QAccessible::Graphic; }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (opensSomething()) names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction() && opensSomething()) {
+            box()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString& actionName) const override {
+        if (actionName == pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    PictureBox* box() const { return static_cast<PictureBox*>(widget()); }
+    bool opensSomething() const { return box()->isClickable(); }
+};
+
+QAccessibleInterface* PictureBoxAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(PictureBox::staticMetaObject.className())) return nullptr;
+    auto* box = qobject_cast<PictureBox*>(object);
+    return box ? new PictureBoxAccessible(box) : nullptr;
+}
+
+// The classic focus rectangle: a one-pixel line of alternate black and white
+// dots, seen on the yellow and grey grounds as on any picture.
+void DrawFocusFrame(QPainter& painter, const QRectF& frame) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1.0));
+    painter.drawRect(frame);
+    QPen dots(Qt::black, 1.0, Qt::CustomDashLine, Qt::FlatCap);
+    dots.setDashPattern({1.0, 1.0});
+    painter.setPen(dots);
+    painter.drawRect(frame);
+}
+
+}  // namespace
+
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+    // Installed with the class's first box, so that the program and every
+    // test see the same description without a start-up step to forget.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&PictureBoxAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
     setAutoFillBackground(true);
 }
 
-void PictureBox::setPicture(const QPixmap& picture) { setPixmap(picture); }
+void PictureBox::setPicture(const QPixmap& picture) {
+    path_.clear();
+    setPixmap(picture);
+}
+
+void PictureBox::setPicture(const QString& path) {
+    path_ = path;
+    loadPicture();
+}
+
+void PictureBox::loadPicture() {
+    loadedRatio_ = devicePixelRatioF();
+    setPixmap(LoadPicture(path_, loadedRatio_));
+}
+
+bool PictureBox::isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked)); }
+
+void PictureBox::click() {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!isEnabled() || (modal && !modal->isAncestorOf(this) && modal != window())) return;
+    Q_EMIT clicked();
+}
+
+bool PictureBox::event(QEvent* event) {
+    // Sent down the widget tree when the window moves to another screen,
+    // whose scale may differ.
+    if (event->type() == QEvent::ScreenChangeInternal && !path_.isEmpty() && devicePixelRatioF() != loadedRatio_) {
+        loadPicture();
+    }
+    return QLabel::event(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    // Around the picture rather than the box: the box's uncovered edge keeps
+    // its ground colour, which belongs to the layout.
+    QRect frame = rect();
+    if (!pixmap().isNull()) {
+        frame = QRect(QPoint(0, 0), pixmap().deviceIndependentSize().toSize()).intersected(rect());
+    }
+    QPainter painter(this);
+    DrawFocusFrame(painter, QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5));
+}
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {

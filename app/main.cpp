@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QIcon>
 
 #include "app/ApplicationIdentity.h"
 #include "app/DiagnosticLog.h"
 #include "app/Form1.h"
+#include "app/Pictures.h"
 #include "app/Version.h"
 #include "app/WindowServices.h"
 #include "app/platform/NativePlatform.h"
@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromStdString(tapirel::ApplicationTitle()));
     QApplication::setApplicationVersion(QStringLiteral(TAPIREL_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral(TAPIREL_APPLICATION_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/padlock.png")));
+    QApplication::setWindowIcon(tapirel::ProgramIcon());
     tapirel::InstallFrenchLanguage(app);
     tapirel::InstallFontSubstitutes();
     tapirel::InstallDiagnosticLog();

@@ -11,6 +11,13 @@ face from fonts-liberation or fonts-dejavu-core.
 
 Every drawing is made at SCALE times its final size and reduced with a
 high-quality filter, so curves come out smooth at 16 and 32 pixels.
+
+The windows' pictures and icons are also written at twice their size, as
+name@2x.png beside name.png: drawn afresh from the large drawing, so a
+screen at 125 % to 200 % shows sharp edges rather than a blown-up 1x picture.
+Qt picks the @2x file by itself. The program's icon comes at every size a
+desktop asks for (padlock-<N>.png); padlock.svg is its scalable form,
+written by hand from the same 32-unit drawing.
 """
 
 import math
@@ -41,19 +48,20 @@ YELLOW = (255, 255, 0)
 
 
 class Canvas:
-    """A drawing surface in final-pixel coordinates, drawn SCALE times larger."""
+    """A drawing surface in final-pixel coordinates, drawn SCALE times larger.
+    `ratio` is the device pixels per final pixel of the result: 2 for @2x."""
 
-    def __init__(self, width, height, ground=(0, 0, 0, 0)):
-        self.width = width
-        self.height = height
+    def __init__(self, width, height, ground=(0, 0, 0, 0), ratio=1):
+        self.width = width * ratio
+        self.height = height * ratio
+        self.scale = SCALE * ratio
         if len(ground) == 3:
             ground = ground + (255,)
-        self.image = Image.new("RGBA", (width * SCALE, height * SCALE), ground)
+        self.image = Image.new("RGBA", (width * self.scale, height * self.scale), ground)
         self.draw = ImageDraw.Draw(self.image)
 
-    @staticmethod
-    def _s(v):
-        return round(v * SCALE)
+    def _s(self, v):
+        return round(v * self.scale)
 
     def _box(self, x0, y0, x1, y1):
         return [self._s(x0), self._s(y0), self._s(x1) - 1, self._s(y1) - 1]
@@ -123,7 +131,10 @@ def padlock(size):
     c = Canvas(size, size)
     u = size / 32.0  # drawn on a 32-unit grid, whatever the size
     # Shackle: a black U standing in the body.
-    c.arc(16 * u, 11.5 * u, 7.5 * u, 180, 360, BLACK, width=3.2 * u)
+    # PIL draws an arc's stroke inside its circle, a line's along its middle:
+    # the arc's circle is half a stroke wider than the legs' 7.5-unit spacing,
+    # so both meet edge to edge (padlock.svg draws the same U as one path).
+    c.arc(16 * u, 11.5 * u, (7.5 + 1.6) * u, 180, 360, BLACK, width=3.2 * u)
     c.line([(8.5 * u, 11.5 * u), (8.5 * u, 16 * u)], BLACK, width=3.2 * u)
     c.line([(23.5 * u, 11.5 * u), (23.5 * u, 16 * u)], BLACK, width=3.2 * u)
     # Body: olive, crossed by two yellow bars, with a black keyhole between them.
@@ -138,8 +149,8 @@ def padlock(size):
 # --- The main window's pictures -----------------------------------------------------
 
 
-def calculator_picture():
-    c = Canvas(48, 48, PICTURE_GROUND)
+def calculator_picture(ratio=1):
+    c = Canvas(48, 48, PICTURE_GROUND, ratio)
     dark = (20, 40, 90)
     c.rect(8, 2, 40, 46.5, fill=(150, 200, 255), outline=dark, width=1.2, radius=3)
     # Display at the top.
@@ -153,10 +164,10 @@ def calculator_picture():
     return flatten(c.result(), PICTURE_GROUND)
 
 
-def looped_square_picture():
+def looped_square_picture(ratio=1):
     """The sign U+2318: a square whose sides run on past each corner and curl
     into a loop. Each loop is a circle touching the two extended sides."""
-    c = Canvas(32, 32, PICTURE_GROUND)
+    c = Canvas(32, 32, PICTURE_GROUND, ratio)
     r = 5.6               # loop radius
     lo, hi = 12.6, 19.4   # the inner square
     stroke = 1.5
@@ -192,8 +203,8 @@ def desktop_computer(c, screen, case, case_edge, lights):
         c.circle(21.5 + 3 * i, 25.5, 1.1, fill=colour)
 
 
-def computer_picture():
-    c = Canvas(32, 32, PICTURE_GROUND)
+def computer_picture(ratio=1):
+    c = Canvas(32, 32, PICTURE_GROUND, ratio)
     desktop_computer(c, screen=(170, 215, 255), case=(200, 190, 235), case_edge=(90, 80, 130),
                      lights=[(0, 200, 0), (255, 200, 0), (230, 0, 0)])
     return flatten(c.result(), PICTURE_GROUND)
@@ -202,8 +213,8 @@ def computer_picture():
 # --- The other windows' icons -------------------------------------------------------
 
 
-def crest_icon():
-    c = Canvas(32, 32)
+def crest_icon(ratio=1):
+    c = Canvas(32, 32, ratio=ratio)
     gold = (240, 190, 20)
     red = (200, 20, 20)
     dark = (90, 40, 0)
@@ -230,8 +241,8 @@ def crest_icon():
     return c.result()
 
 
-def tools_icon():
-    c = Canvas(32, 32)
+def tools_icon(ratio=1):
+    c = Canvas(32, 32, ratio=ratio)
     desktop_computer(c, screen=(0, 40, 200), case=(175, 175, 180), case_edge=(70, 70, 75),
                      lights=[(0, 200, 0), (230, 0, 0)])
     # A yellow key lying in front, its bow at the left.
@@ -254,21 +265,31 @@ GLYPHS = {
 }
 
 
-def datetime_icon():
+def datetime_icon(ratio=1):
     # Drawn pixel by pixel: at 16 pixels lettering must sit on whole pixels.
-    img = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+    # At 2x the lettering keeps its pixel font, each of its pixels a whole
+    # block of device pixels; the frame stays one device pixel thin and the
+    # slab's corners are drawn round at the finer grid.
+    n = 16 * ratio
+    img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, 15, 15], fill=(160, 160, 160, 255), outline=(90, 90, 90, 255))
+    d.rectangle([0, 0, n - 1, n - 1], fill=(160, 160, 160, 255), outline=(90, 90, 90, 255))
     x = 2
     for ch in "9:30":
         rows = GLYPHS[ch]
         for dy, row in enumerate(rows):
             for dx, bit in enumerate(row):
                 if bit == "1":
-                    img.putpixel((x + dx, 2 + dy), (255, 255, 255, 255))
+                    left, top = (x + dx) * ratio, (2 + dy) * ratio
+                    d.rectangle([left, top, left + ratio - 1, top + ratio - 1], fill=(255, 255, 255, 255))
         x += len(rows[0]) + 1
     # The green shape: a low rounded slab under the lettering.
-    d.rounded_rectangle([2, 9, 13, 13], radius=1, fill=(0, 170, 0, 255), outline=(0, 100, 0, 255))
+    if ratio == 1:
+        d.rounded_rectangle([2, 9, 13, 13], radius=1, fill=(0, 170, 0, 255), outline=(0, 100, 0, 255))
+    else:
+        slab = Canvas(16, 16, ratio=ratio)
+        slab.rect(2, 9, 14, 14, fill=(0, 170, 0, 255), outline=(0, 100, 0, 255), width=1 / ratio, radius=1.2)
+        img.alpha_composite(slab.result())
     return img
 
 
@@ -285,11 +306,11 @@ def serif_font(px):
     sys.exit("no serif font: install fonts-liberation or fonts-dejavu-core")
 
 
-def about_picture():
+def about_picture(ratio=1):
     """White, with an emblem of four waving bands curling round a centre, above
     the title in black serif letters, all within the top-left 200 x 160 pixels."""
     width, height = 800, 600
-    s = 4
+    s = 4 * ratio
     img = Image.new("RGB", (width * s, height * s), WHITE)
     d = ImageDraw.Draw(img)
     cx, cy = 100, 58
@@ -312,7 +333,7 @@ def about_picture():
     tx = cx * s - (right - left) / 2 - left
     ty = 118 * s - top
     d.text((tx, ty), text, font=font, fill=BLACK)
-    return img.resize((width, height), Image.LANCZOS)
+    return img.resize((width * ratio, height * ratio), Image.LANCZOS)
 
 
 # --- Writing ------------------------------------------------------------------------
@@ -324,37 +345,55 @@ def save_png(image, folder, name):
     print("wrote", os.path.relpath(path, os.path.dirname(HERE)), image.size)
 
 
+def save_pair(draw, folder, name):
+    """`name` at 1x and name@2x beside it, both drawn by `draw(ratio)`."""
+    stem, ext = os.path.splitext(name)
+    save_png(draw(1), folder, name)
+    save_png(draw(2), folder, stem + "@2x" + ext)
+
+
+# The program icon's sizes: menus and title bars (16, 24), the task bar and
+# desktops (32, 48, 64), docks and software centres (128, 256).
+PROGRAM_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def program_icon(size):
+    # 16 and 32 are the classic icon's own sizes, kept in its 16 colours;
+    # every other size keeps its smooth edges.
+    if size in (16, 32):
+        return to_palette(padlock(size), VGA16)
+    return padlock(size)
+
+
 def main():
     os.makedirs(ICONS, exist_ok=True)
     os.makedirs(IMAGES, exist_ok=True)
 
-    # The padlock in the window and task bar: 32 x 32 in 16 colours. The
-    # larger sizes, for menus and docks, keep their smooth edges.
-    lock32 = to_palette(padlock(32), VGA16)
-    lock16 = to_palette(padlock(16), VGA16)
-    lock48 = padlock(48)
-    lock256 = padlock(256)
-    save_png(lock32, ICONS, "padlock.png")
-    save_png(lock48, ICONS, "padlock-48.png")
-    save_png(lock256, ICONS, "padlock-256.png")
+    locks = {size: program_icon(size) for size in PROGRAM_ICON_SIZES}
+    for size, image in locks.items():
+        save_png(image, ICONS, "padlock-%d.png" % size)
+    # The 32-pixel padlock under its first name, which the install rules read.
+    save_png(locks[32], ICONS, "padlock.png")
     ico = os.path.join(ICONS, "padlock.ico")
     # Classic bitmap entries, which every Windows icon reader understands.
-    lock256.save(ico, sizes=[(16, 16), (32, 32), (48, 48), (256, 256)], append_images=[lock16, lock32, lock48],
-                 bitmap_format="bmp")
-    print("wrote", os.path.relpath(ico, os.path.dirname(HERE)), "16, 32, 48, 256")
+    ico_sizes = (16, 32, 48, 256)
+    locks[256].save(ico, sizes=[(n, n) for n in ico_sizes], append_images=[locks[n] for n in ico_sizes[:-1]],
+                    bitmap_format="bmp")
+    print("wrote", os.path.relpath(ico, os.path.dirname(HERE)), ", ".join(map(str, ico_sizes)))
 
-    save_png(crest_icon(), ICONS, "crest.png")
-    save_png(tools_icon(), ICONS, "tools.png")
-    save_png(datetime_icon(), ICONS, "datetime.png")
+    save_pair(crest_icon, ICONS, "crest.png")
+    save_pair(tools_icon, ICONS, "tools.png")
+    save_pair(datetime_icon, ICONS, "datetime.png")
 
-    save_png(calculator_picture(), IMAGES, "calculator.png")
-    save_png(looped_square_picture(), IMAGES, "looped-square.png")
-    save_png(computer_picture(), IMAGES, "computer.png")
+    save_pair(calculator_picture, IMAGES, "calculator.png")
+    save_pair(looped_square_picture, IMAGES, "looped-square.png")
+    save_pair(computer_picture, IMAGES, "computer.png")
 
-    about = about_picture()
-    path = os.path.join(IMAGES, "about.jpg")
-    about.save(path, quality=92, optimize=True)
-    print("wrote", os.path.relpath(path, os.path.dirname(HERE)), about.size)
+    for ratio, name in ((1, "about.jpg"), (2, "about@2x.jpg")):
+        about = about_picture(ratio)
+        path = os.path.join(IMAGES, name)
+        about.save(path, quality=92, optimize=True)
+        print("wrote", os.path.relpath(path, os.path.dirname(HERE)), about.size)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,8 @@ PACKAGE_PACKAGES=(dpkg-dev)
 # validators, and an X server without a screen with tools to find windows
 # and read their properties.
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool x11-utils)
+# What scripts/screenshots adds: shrinking the pictures it writes.
+SCREENSHOT_PACKAGES=(optipng)
 
 # Fails, without building, when the configuration fails. Stages call it as
 # an `if` or `||` condition, where `set -e` does not stop at the failed

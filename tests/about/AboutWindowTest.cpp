@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -85,6 +86,40 @@ private Q_SLOTS:
         QCOMPARE(first, (QStringList{"À propos de Tapirel XP", "Tapirel XP", "Version 1.0.0",
                                      "Description de l'application : Tapirel fait des truc de WINXP"}));
         QCOMPARE(second, first);
+    }
+
+    // The About picture's corner, drawn from the sharp @2x drawing on a
+    // doubled screen (this test runs again under QT_SCALE_FACTOR=2) and from
+    // the 1x one otherwise: the same corner at any scale.
+    void pictureAtScreenScale() {
+        frmAbout about(fakes.services);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        bool ok = false;
+        qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+        if (!ok) ratio = 1.0;
+        const QPixmap picture = about.Picture1()->pixmap();
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(800, 600));
+
+        QImage shot = about.Picture1()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.setDevicePixelRatio(1);
+        QImage drawing(ratio > 1 ? QStringLiteral(":/images/about@2x.jpg") : QStringLiteral(":/images/about.jpg"));
+        drawing.setDevicePixelRatio(1);
+        QCOMPARE(shot, drawing.copy(QRect(QPoint(0, 0), shot.size())).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The picture opens nothing, so a screen reader hears a named graphic
+    // it can focus, not a button that does nothing.
+    void pictureForScreenReaders() {
+        frmAbout about(fakes.services);
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(about.Picture1());
+        QVERIFY(picture);
+        QCOMPARE(picture->role(), QAccessible::Graphic);
+        QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Emblème de Tapirel XP"));
+        QVERIFY(picture->state().focusable);
+        QVERIFY(picture->actionInterface());
+        QVERIFY(!picture->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
 
     void layout() {

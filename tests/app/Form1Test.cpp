@@ -1,5 +1,6 @@
 // The main window: its layout, the calculator it opens modally, and the
 // three ways of ending the program.
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,8 @@
 #include "app/Form1.h"
 #include "app/PictureBox.h"
 #include "calculator/Calculatrice.h"
+#include "datetime/Form4.h"
+#include "tools/Form3.h"
 #include "calculator/ReadoutLabel.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
@@ -25,6 +28,29 @@ namespace {
 void ClickWindowAt(QWidget& window, QWidget* target, QPoint point = QPoint(-1, -1)) {
     if (point == QPoint(-1, -1)) point = target->rect().center();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(&window, point));
+}
+
+// The screen's scale this run expects: the same tests also run under
+// QT_SCALE_FACTOR=2, where the pictures must come from their @2x drawings.
+qreal ExpectedRatio() {
+    bool ok = false;
+    const qreal factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok ? factor : 1.0;
+}
+
+QString TwiceTheSize(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('.'))) + QStringLiteral("@2x") +
+           path.mid(path.lastIndexOf(QLatin1Char('.')));
+}
+
+// Every accessible object under `root` whose role is `role`.
+void CollectRole(QAccessibleInterface* root, QAccessible::Role role, QList<QAccessibleInterface*>& found) {
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child) continue;
+        if (child->role() == role) found << child;
+        CollectRole(child, role, found);
+    }
 }
 
 }  // namespace
@@ -81,7 +107,10 @@ private Q_SLOTS:
         if (picture.isValid()) {
             auto* box = qobject_cast<tapirel::PictureBox*>(widget);
             QVERIFY(box);
-            QCOMPARE(box->pixmap().size(), picture);
+            // The same logical size at any scale: the layout does not move.
+            QCOMPARE(box->pixmap().deviceIndependentSize().toSize(), picture);
+            QCOMPARE(box->pixmap().devicePixelRatio(), ExpectedRatio());
+            QCOMPARE(box->pixmap().size(), picture * ExpectedRatio());
             QVERIFY(!box->hasScaledContents());
         }
     }
@@ -116,6 +145,150 @@ private Q_SLOTS:
         QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>({form.HelpAbout()}));
         QCOMPARE(form.FileEnd()->text(), QStringLiteral("Quitter"));
         QCOMPARE(form.HelpAbout()->text(), QStringLiteral("A Propos de"));
+    }
+
+    void pictures_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<QString>("opens");  // the class of the window it opens
+        QTest::newRow("Picture6") << "Picture6" << ":/images/calculator.png" << "Calculatrice"
+                                  << tapirel::Calculatrice::staticMetaObject.className();
+        QTest::newRow("Picture3") << "Picture3" << ":/images/looped-square.png" << "Date et Heure"
+                                  << tapirel::Form4::staticMetaObject.className();
+        QTest::newRow("Picture1") << "Picture1" << ":/images/computer.png" << "Utilitaire de Windows XP"
+                                  << tapirel::Form3::staticMetaObject.className();
+    }
+
+    // Each picture is drawn pixel for pixel from its drawing at the screen's
+    // scale: the 1x file at 1, the sharp @2x file at 2 (not the 1x one blown up).
+    void picturesDrawnAtScreenScale_data() { pictures_data(); }
+    void picturesDrawnAtScreenScale() {
+        QFETCH(QString, control);
+        QFETCH(QString, resource);
+        Form1 form(fakes_.services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Quitter()->setFocus();  // no focus frame over the picture
+        auto* box = form.client()->findChild<tapirel::PictureBox*>(control);
+        QVERIFY(box);
+        QCOMPARE(box->devicePixelRatioF(), ExpectedRatio());
+
+        QImage expected = QImage(ExpectedRatio() > 1 ? TwiceTheSize(resource) : resource)
+                              .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!expected.isNull());
+        expected.setDevicePixelRatio(1);
+        QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), box->size() * ExpectedRatio());
+        shot = shot.copy(QRect(QPoint(0, 0), expected.size()));
+        shot.setDevicePixelRatio(1);
+        QCOMPARE(shot, expected);
+    }
+
+    // The focused picture shows a frame round its picture; the box's edge
+    // beyond the picture keeps the ground colour of the layout.
+    void focusFrame_data() { pictures_data(); }
+    void focusFrame() {
+        QFETCH(QString, control);
+        Form1 form(fakes_.services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* box = form.client()->findChild<tapirel::PictureBox*>(control);
+        QVERIFY(box);
+        form.Quitter()->setFocus();
+        const QImage unfocused = box->grab().toImage();
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        const QImage focused = box->grab().toImage();
+        QVERIFY(focused != unfocused);
+        const QColor ground = box->palette().color(QPalette::Window);
+        const int edge = focused.width() - 1;  // the column right of every picture
+        QCOMPARE(focused.pixelColor(edge, focused.height() / 2), ground);
+        QCOMPARE(unfocused.pixelColor(edge, focused.height() / 2), ground);
+    }
+
+    // A screen reader sees each picture as a button with its name, and its
+    // press action opens the picture's window, as a click does.
+    void accessiblePictures_data() { pictures_data(); }
+    void accessiblePictures() {
+        QFETCH(QString, control);
+        QFETCH(QString, accessibleName);
+        QFETCH(QString, opens);
+        Form1 form(fakes_.services);
+        form.show();
+        auto* box = form.client()->findChild<tapirel::PictureBox*>(control);
+        QVERIFY(box);
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(picture);
+        QCOMPARE(picture->role(), QAccessible::Button);
+        QCOMPARE(picture->text(QAccessible::Name), accessibleName);
+        QVERIFY(picture->state().focusable);
+        QAccessibleActionInterface* actions = picture->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+        QString opened;
+        OnNextModal([&](QWidget* modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        QSignalSpy clicks(box, &tapirel::PictureBox::clicked);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(opened, opens);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // While the calculator is open, pressing the main window's pictures
+    // through the screen reader opens nothing, as clicks on them do nothing.
+    void accessiblePressOnBlockedWindow() {
+        Form1 form(fakes_.services);
+        form.show();
+        int extraWindows = 0;
+        bool calculatorOpened = false;
+        OnNextModal([&](QWidget* modal) {
+            calculatorOpened = qobject_cast<tapirel::Calculatrice*>(modal) != nullptr;
+            // Should a press get through, this closes each window it opens
+            // from inside that window's own loop, and counts them.
+            QTimer guard;
+            guard.setInterval(1);
+            QObject::connect(&guard, &QTimer::timeout, [&] {
+                QWidget* top = QApplication::activeModalWidget();
+                if (top && top != modal) {
+                    ++extraWindows;
+                    top->close();
+                }
+            });
+            guard.start(0);
+            for (tapirel::PictureBox* box : {form.Picture6(), form.Picture3(), form.Picture1()}) {
+                QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            }
+            QCoreApplication::processEvents();
+            modal->close();
+        });
+        ClickWindowAt(form, form.Picture6());
+        QVERIFY(calculatorOpened);
+        QCOMPARE(extraWindows, 0);
+    }
+
+    // Walking the main window as a screen reader does finds four buttons:
+    // the three pictures and "Quitter".
+    void accessibleButtons() {
+        Form1 form(fakes_.services);
+        form.show();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+        QVERIFY(window);
+        QList<QAccessibleInterface*> buttons;
+        CollectRole(window, QAccessible::Button, buttons);
+        QStringList names;
+        int pictures = 0;
+        for (QAccessibleInterface* button : buttons) {
+            names << button->text(QAccessible::Name);
+            if (qobject_cast<tapirel::PictureBox*>(button->object())) ++pictures;
+        }
+        QCOMPARE(names, QStringList({"Calculatrice", "Date et Heure", "Utilitaire de Windows XP", "Quitter"}));
+        QCOMPARE(pictures, 3);
     }
 
     // A click on Picture6 opens the calculator modally over the main window;

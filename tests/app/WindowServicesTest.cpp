@@ -154,7 +154,7 @@ private Q_SLOTS:
     void pictures_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("padlock") << ":/icons/padlock.png" << QSize(32, 32);
+        QTest::newRow("padlock") << ":/icons/padlock-32.png" << QSize(32, 32);
         QTest::newRow("crest") << ":/icons/crest.png" << QSize(32, 32);
         QTest::newRow("tools") << ":/icons/tools.png" << QSize(32, 32);
         QTest::newRow("datetime") << ":/icons/datetime.png" << QSize(16, 16);
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
     // The program icon is a 16-colour picture: olive, yellow and black among them.
     void padlockColours() {
-        const QImage padlock = QImage(QStringLiteral(":/icons/padlock.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage padlock = QImage(QStringLiteral(":/icons/padlock-32.png")).convertToFormat(QImage::Format_ARGB32);
         QSet<QRgb> colours;
         for (int y = 0; y < padlock.height(); ++y) {
             for (int x = 0; x < padlock.width(); ++x) {

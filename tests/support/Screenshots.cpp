@@ -1,0 +1,113 @@
+// Renders the program's windows, built by their real code on the fake
+// platform, into PNG files: the pictures of README.md (scripts/screenshots).
+//
+//   tapirel_screenshots OUTDIR [NAME...]
+//
+// NAME is main, calculator, tools, date, about or main-dark; none means all.
+// On a screen scaled by 2 (QT_SCALE_FACTOR=2) the files are named NAME@2x.png.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "about/frmAbout.h"
+#include "app/Form1.h"
+#include "app/WindowServices.h"
+#include "calculator/Calculatrice.h"
+#include "calculator/CalculatorEngine.h"
+#include "datetime/Form4.h"
+#include "tests/support/Fakes.h"
+#include "tools/Form3.h"
+
+namespace {
+
+// A dark desktop theme, as a user's may be: the windows' fixed colours must
+// stay readable under it.
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(61, 142, 201));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    return dark;
+}
+
+// Shows `window`, lets it lay out and take the focus, and writes its picture.
+bool Save(QWidget& window, const QString& folder, const QString& name) {
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    const QString suffix = window.devicePixelRatioF() > 1 ? QStringLiteral("@2x") : QString();
+    const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    window.close();
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    tapirel::InstallFrenchLanguage(app);
+    tapirel::InstallFontSubstitutes();
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: tapirel_screenshots OUTDIR [main|calculator|tools|date|about|main-dark...]\n");
+        return 2;
+    }
+    const QString folder = arguments.takeFirst();
+    QDir().mkpath(folder);
+    if (arguments.isEmpty()) {
+        arguments = {QStringLiteral("main"), QStringLiteral("calculator"), QStringLiteral("tools"),
+                     QStringLiteral("date"), QStringLiteral("about"), QStringLiteral("main-dark")};
+    }
+    // One style for every run, whatever the machine's desktop.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = QApplication::palette();
+
+    tapirel::testing::FakePlatform fakes;
+    tapirel::CalculatorEngine engine;
+    bool ok = true;
+    for (const QString& name : arguments) {
+        QApplication::setPalette(name.endsWith(QLatin1String("-dark")) ? DarkPalette() : light);
+        if (name == QLatin1String("main") || name == QLatin1String("main-dark")) {
+            tapirel::Form1 window(fakes.services);
+            ok = Save(window, folder, name) && ok;
+        } else if (name == QLatin1String("calculator")) {
+            tapirel::Calculatrice window(engine, fakes.services);
+            for (const int digit : {1, 2, 5}) window.Number(digit)->click();
+            window.montantff()->setText(QStringLiteral("100"));
+            window.BoutonFFenEuro()->click();
+            ok = Save(window, folder, name) && ok;
+        } else if (name == QLatin1String("tools")) {
+            tapirel::Form3 window(fakes.services);
+            ok = Save(window, folder, name) && ok;
+        } else if (name == QLatin1String("date")) {
+            tapirel::Form4 window(fakes.services);
+            window.Command1()->click();
+            window.Command2()->click();
+            ok = Save(window, folder, name) && ok;
+        } else if (name == QLatin1String("about")) {
+            tapirel::frmAbout window(fakes.services);
+            ok = Save(window, folder, name) && ok;
+        } else {
+            std::fprintf(stderr, "no window named %s\n", qPrintable(name));
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
