@@ -45,12 +45,8 @@ frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
 
     // The picture is read when the window is built, that is at each opening,
     // and drawn unscaled: the box shows only its top-left corner.
-    const QString picture = QStringLiteral(":/images/about.jpg");
     picture1_ = MakePictureBox(client(), "Picture1", QStringLiteral("Emblème de Tapirel XP"),
-                               TwipsRect(240, 0, 4215, 2775), picture);
-    // Read again by the box itself: the @2x drawing on a scaled screen, so
-    // the corner shown stays the same at any scale.
-    picture1_->setPicture(picture);
+                               TwipsRect(240, 0, 4215, 2775), QStringLiteral(":/images/about.jpg"));
 
     lblTitle_ = MakeLabel(client(), "lblTitle", QStringLiteral("Titre de l'application : Tapirel XP"),
                           TwipsRect(4680, 240, 3885, 480));

@@ -26,9 +26,6 @@ namespace {
 PictureBox* MakePicture(QWidget* parent, const char* name, const QString& accessibleName, const QString& resource,
                         const QColor& ground, int top) {
     auto* box = MakePictureBox(parent, name, accessibleName, TwipsRect(0, top, 735, 735), resource);
-    // Read again by the box itself, which takes the @2x drawing on a scaled
-    // screen and follows the window to another screen.
-    box->setPicture(resource);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, ground);
     box->setPalette(palette);

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
-#include <QPixmap>
 
 #include "about/frmAbout.h"
 #include "app/CaptionButton.h"
@@ -58,7 +57,7 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(accessibleName);
     box->setGeometry(place);
-    box->setPicture(QPixmap(picture));
+    box->setPicture(picture);
     box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }

@@ -51,7 +51,9 @@ QLabel* MakeFilledLabel(QWidget* parent, const char* name, const QString& captio
 // being cut where it is too wide for the layout's size.
 CaptionButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& place);
 
-// A picture box showing the resource `picture`, reachable from the keyboard.
+// A picture box showing the resource `picture`, reachable from the keyboard;
+// the box reads it itself, so it takes the @2x drawing on a scaled screen
+// and follows its window to a screen of another scale.
 PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& accessibleName, const QRect& place,
                            const QString& picture);
 
