@@ -47,6 +47,9 @@ SCREENSHOT_PACKAGES=(optipng)
 # Fails, without building, when the configuration fails. Stages call it as
 # an `if` or `||` condition, where `set -e` does not stop at the failed
 # configuration, hence the explicit return.
+# Configures in `builddir` and builds; the arguments are CMake's, usually
+# `--preset NAME`: CMakePresets.json holds each build's settings, so an IDE
+# that opens the preset builds what the scripts and CI build.
 configure_and_build() {  # builddir cmake-args...
     local dir="$1"; shift
     cmake -S "$ROOT" -B "$dir" "$@" >/dev/null || return

@@ -1,7 +1,6 @@
 # The program and every test, warnings as errors; benchmarks are built so
 # they keep compiling, and run by scripts/bench.
-if configure_and_build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
-        -DTAPIREL_BUILD_BENCHMARKS=ON; then
+if configure_and_build "$ROOT/build/ci" --preset ci; then
     run_ctest "$ROOT/build/ci"
 else
     count_stage_failure "build of build/ci"

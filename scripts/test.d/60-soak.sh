@@ -4,8 +4,7 @@
 soak_stage() {
     local build="${TAPIREL_SOAK_BUILD:-$ROOT/build/soak}"
     local status=0
-    cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
-        -DTAPIREL_SANITIZE=ON -DTAPIREL_BUILD_GUI=ON -DTAPIREL_SOAK_ACTIONS=20000 \
+    cmake -S "$ROOT" -B "$build" --preset soak \
         -DTAPIREL_SOAK_SEED="${TAPIREL_SOAK_SEED:-20030928}" >/dev/null || status=$?
     # Only the soak and what it links: the other tests run in other stages.
     [ "$status" -ne 0 ] || cmake --build "$build" -j "$JOBS" --target tapirel_soak || status=$?
