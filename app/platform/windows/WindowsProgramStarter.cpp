@@ -33,7 +33,7 @@ bool IsBatchFile(const std::wstring& path) {
 
 class WindowsProgramStarter : public ProgramStarter {
 public:
-    void StartProgram(const std::string& path) override {
+    std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override {
         if (path.empty()) Refuse(path, "aucun fichier indiqué");
         const auto file = windows::Utf8ToWide(path);
         if (!file) Refuse(path, "le chemin n'est pas un texte valide");
@@ -60,9 +60,11 @@ public:
                             &process)) {
             Refuse(path, windows::WindowsErrorText(GetLastError()));
         }
-        // Nobody waits for it or watches it: it runs on after this program ends.
+        // Nobody waits for it or watches it: it runs on after this program
+        // ends, and Windows told every failure to start it above.
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+        return std::make_unique<SettledProgram>();
     }
 };
 
