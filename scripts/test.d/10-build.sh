@@ -2,4 +2,5 @@
 # they keep compiling, and run by scripts/bench.
 configure_and_build "$ROOT/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
     -DTAPIREL_BUILD_BENCHMARKS=ON
-run_ctest "$ROOT/build/ci"
+# Real Wine is the Windows stage's business: it runs that label in its prefix.
+run_ctest "$ROOT/build/ci" -LE realwine
