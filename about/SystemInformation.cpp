@@ -99,8 +99,14 @@ bool GetKeyValue(RegistryApi& registry, std::uint32_t KeyRoot, std::string& KeyN
     return true;
 }
 
-void StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& programs,
-                  const std::function<void(const std::string&)>& showMessage) {
+std::string SysInfoFailedEarlyMessage(const std::string& reason) {
+    std::string text = std::string(kSysInfoUnavailable) + "\u00A0: " + reason;
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
+std::unique_ptr<StartedProgram> StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& programs,
+                                             const std::function<void(const std::string&)>& showMessage) {
     try {
         std::string SysInfoPath;
 
@@ -109,8 +115,7 @@ void StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& progr
         if (GetKeyValue(registry, kHkeyLocalMachine, pathKey, pathValue, SysInfoPath)) {
             // The recorded path is trusted as it is; if it does not start,
             // the folder lookup is not tried.
-            programs.StartProgram(SysInfoPath);
-            return;
+            return programs.StartProgram(SysInfoPath);
         }
 
         std::string folderKey = kSysInfoFolderKey;
@@ -120,14 +125,14 @@ void StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& progr
             // two separators in a row, which Windows reads as one.
             if (files.OrdinaryFileExists(SysInfoPath + kSysInfoProgramName)) {
                 SysInfoPath += kSysInfoProgramName;
-                programs.StartProgram(SysInfoPath);
-                return;
+                return programs.StartProgram(SysInfoPath);
             }
         }
     } catch (...) {
         // Every failure, whatever its kind, ends in the one message below.
     }
     showMessage(kSysInfoUnavailable);
+    return nullptr;
 }
 
 }  // namespace tapirel

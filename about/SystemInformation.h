@@ -4,6 +4,7 @@
 // way to show its one message.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,10 @@ inline constexpr const char* kSysInfoFolderValue = "MSINFO";
 inline constexpr const char* kSysInfoProgramName = "\\MSINFO32.EXE";
 
 inline constexpr const char* kSysInfoUnavailable = "Les informations système ne sont pas disponibles actuellement";
+
+// The message when the tool, once started, fails in its first seconds: the
+// one above, and the starter's reason after a colon.
+std::string SysInfoFailedEarlyMessage(const std::string& reason);
 
 // The value buffer's capacity: longer values fail as missing ones do.
 inline constexpr std::uint32_t kRegistryValueCapacity = 1024;
@@ -47,8 +52,9 @@ bool GetKeyValue(RegistryApi& registry, std::uint32_t KeyRoot, std::string& KeyN
 
 // Starts the System Information tool found through the registry, or shows
 // kSysInfoUnavailable through `showMessage` when it cannot. No failure
-// escapes it.
-void StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& programs,
+// escapes it. Returns the started tool, for the caller to watch its first
+// seconds; null when the message was shown.
+std::unique_ptr<StartedProgram> StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& programs,
                   const std::function<void(const std::string&)>& showMessage);
 
 }  // namespace tapirel

@@ -12,6 +12,7 @@
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/PictureBox.h"
+#include "app/StartWatch.h"
 #include "app/WindowServices.h"
 
 namespace tapirel {
@@ -104,8 +105,9 @@ void frmAbout::Form_Load() {
 }
 
 void frmAbout::cmdSysInfo_Click() {
-    StartSysInfo(platform_.registry, platform_.files, platform_.programs,
-                 [](const std::string& text) { ShowMessage(QString::fromStdString(text), MessageStyle::Plain); });
+    const auto show = [](const std::string& text) { ShowMessage(QString::fromStdString(text), MessageStyle::Plain); };
+    WatchStart(this, StartSysInfo(platform_.registry, platform_.files, platform_.programs, show),
+               [show](const std::string& reason) { show(SysInfoFailedEarlyMessage(reason)); });
 }
 
 void frmAbout::PressReturn() {

@@ -6,6 +6,7 @@
 #include "app/Pictures.h"
 #include "app/Version.h"
 #include "app/WindowServices.h"
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/PlatformServices.h"
 
@@ -27,5 +28,9 @@ int main(int argc, char* argv[]) {
 
     tapirel::Form1 mainWindow(platform);
     mainWindow.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A started program that ends from now on is told to no one: the
+    // logging behind the sink is being taken down.
+    tapirel::SetDiagnosticSink(nullptr);
+    return status;
 }

@@ -66,12 +66,18 @@ const std::filesystem::path& Prefix() {
     return *prefix;
 }
 
-bool Same(const std::optional<tapirel::RegistryFileValues>& a, const std::optional<tapirel::RegistryFileValues>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const auto& x, const auto& y) {
-        return x.first == y.first && x.second.type == y.second.type && x.second.data == y.second.data;
-    });
+// Limits small enough for the fuzzer's inputs to reach them (run with a
+// -max_len above the file limit): the file refused as a whole, and lines
+// skipped for their length, alone or built from continuation lines.
+constexpr tapirel::RegistryFileLimits kLimits{12000, 1500};
+
+bool Same(const tapirel::RegistryFileKey& a, const tapirel::RegistryFileKey& b) {
+    if (a.status != b.status || a.longLinesSkipped != b.longLinesSkipped) return false;
+    return std::equal(a.values.begin(), a.values.end(), b.values.begin(), b.values.end(),
+                      [](const auto& x, const auto& y) {
+                          return x.first == y.first && x.second.type == y.second.type &&
+                                 x.second.data == y.second.data;
+                      });
 }
 
 // Value names come back folded, so a lookup in any case finds them.
@@ -108,16 +114,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(Prefix() / "system.reg", std::ios::binary | std::ios::trunc);
         out << file;
     }
-    tapirel::WineRegistry registry(tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt});
+    tapirel::WineRegistry registry(tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt},
+                                   kLimits);
 
     for (const std::string& key : keys) {
         std::istringstream in(file);
-        std::optional<tapirel::RegistryFileValues> values;
+        tapirel::RegistryFileKey read;
         try {
-            values = tapirel::ReadRegistryFileKey(in, key);
+            read = tapirel::ReadRegistryFileKey(in, key, kLimits);
         } catch (...) {
             tapirel::fuzzing::Fail("the registry file reader threw", where);
         }
+        // Refused as a whole exactly when the file is over the limit.
+        FUZZ_CHECK((read.status == tapirel::RegistryFileStatus::TooLarge) == (file.size() > kLimits.maxFileBytes),
+                   where);
+        // A line is skipped for its length only if the file holds that many bytes.
+        FUZZ_CHECK(read.longLinesSkipped == 0 || file.size() > kLimits.maxLineBytes, where);
+        // No more than the limit is ever stored of a line, so no value is longer.
+        for (const auto& entry : read.values) {
+            FUZZ_CHECK(entry.second.data.size() <= 2 * kLimits.maxLineBytes + 2, where);
+        }
+        const std::optional<tapirel::RegistryFileValues> values =
+            read.status == tapirel::RegistryFileStatus::Found ? std::optional(read.values) : std::nullopt;
         // Keys compare without regard to case.
         if (ValidUtf8(key)) {
             std::string upper = key;
@@ -125,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             }
             std::istringstream again(file);
-            FUZZ_CHECK(Same(tapirel::ReadRegistryFileKey(again, upper), values), where + " key " + Printable(key));
+            FUZZ_CHECK(Same(tapirel::ReadRegistryFileKey(again, upper, kLimits), read), where + " key " + Printable(key));
         }
         if (!values) continue;
         CheckValues(*values, where);

@@ -8,6 +8,7 @@
 
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
+#include "app/StartWatch.h"
 #include "app/WindowServices.h"
 
 namespace tapirel {
@@ -79,15 +80,18 @@ QPushButton* Form3::Command(int number) const {
 
 void Form3::StartTool(const QString& caption, const std::string& path) {
     // Whether the program already runs is not asked: each click starts it.
-    // A start that fails is told, naming the button's program; the window
-    // stays as it was.
-    try {
-        platform_.programs.StartProgram(path);
-    } catch (const ProgramStartError& error) {
-        QString reason = QString::fromUtf8(error.what());
-        if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-        ShowMessage(QStringLiteral("Impossible de démarrer «\u00A0%1\u00A0»\u00A0: %2.").arg(caption, reason),
+    // A start that fails, at once or in the program's first seconds, is
+    // told, naming the button's program; the window stays as it was.
+    const auto tell = [caption](const std::string& reason) {
+        QString text = QString::fromStdString(reason);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        ShowMessage(QStringLiteral("Impossible de démarrer «\u00A0%1\u00A0»\u00A0: %2.").arg(caption, text),
                     MessageStyle::Exclamation);
+    };
+    try {
+        WatchStart(this, platform_.programs.StartProgram(path), tell);
+    } catch (const ProgramStartError& error) {
+        tell(error.what());
     }
 }
 

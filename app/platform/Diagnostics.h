@@ -14,6 +14,8 @@ enum class DiagnosticTopic {
     Clock,         // reading and setting the system clock
 };
 
+// Called from any thread (a started program's end is reported from the
+// thread that waits for it), so a sink must be safe to call concurrently.
 using DiagnosticSink = void (*)(DiagnosticTopic topic, std::string_view message);
 
 // Replaces the sink; nullptr turns diagnosis off (the default).

@@ -157,6 +157,8 @@ std::u16string FoldCase(std::u16string_view text) {
     return out;
 }
 
+char16_t FoldCaseUnit(char16_t unit) { return FoldUnit(unit); }
+
 bool EqualIgnoringCase(std::string_view utf8Left, std::string_view utf8Right) {
     return FoldCase(Utf8ToUtf16(utf8Left)) == FoldCase(Utf8ToUtf16(utf8Right));
 }

@@ -25,6 +25,8 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // The folding covers ASCII and the accented letters of Latin-1, which is
 // every letter these names use in practice.
 std::u16string FoldCase(std::u16string_view text);
+// The same folding, one UTF-16 unit at a time.
+char16_t FoldCaseUnit(char16_t unit);
 bool EqualIgnoringCase(std::string_view utf8Left, std::string_view utf8Right);
 
 }  // namespace tapirel

@@ -2,6 +2,8 @@
 # window-free code, the Windows backends of program start, registry,
 # existence test and clock, the program file's resources) and its tests run
 # under wine64 against the real Windows calls, in a throw-away Wine prefix.
+# Then, in the same prefix, the native Linux backends against that real
+# Wine (tests/platform/wine/RealWineBridgeTest.cpp, label realwine).
 ensure_packages wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
 
 _windows_prefix=""
@@ -15,6 +17,27 @@ _windows_cleanup() {
         rm -rf "$_windows_prefix"
     fi
     _windows_prefix=""
+}
+
+# The Linux program start and registry reader of the native build, with the
+# real `wine`: the cross-built start probe is put in the prefix at
+# C:\tapirel\probe.exe, and the test gets the prefix and that path.
+_windows_real_wine() {  # windows-build
+    local native="${TAPIREL_NATIVE_BUILD:-$ROOT/build/ci}"
+    local status=0
+    # The configuration of stage 10, so that its build folder is reused as it is.
+    cmake -S "$ROOT" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
+        -DTAPIREL_BUILD_BENCHMARKS=ON >/dev/null || status=$?
+    [ "$status" -ne 0 ] || cmake --build "$native" -j "$JOBS" --target real_wine_bridge_test || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "==> real Wine bridge build failed"
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    mkdir -p "$WINEPREFIX/drive_c/tapirel"
+    cp "$1/tests/platform/windows/tapirel_start_probe.exe" "$WINEPREFIX/drive_c/tapirel/probe.exe"
+    TAPIREL_REAL_WINE_PREFIX="$WINEPREFIX" TAPIREL_REAL_WINE_PROBE='C:\tapirel\probe.exe' \
+        run_ctest "$native" -L realwine
 }
 
 windows_stage() {
@@ -55,6 +78,9 @@ windows_stage() {
     timeout -k 10 300 "$wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
     run_ctest "$build"
+    local bridged=$SECONDS
+    _windows_real_wine "$build"
+    echo "==> real Wine bridge: $((SECONDS - bridged)) s"
 
     _windows_cleanup
     echo "==> Windows stage: $((SECONDS - started)) s"

@@ -20,8 +20,8 @@ fuzz_stage() {
 
     local artifacts="$build/findings"
     mkdir -p "$artifacts"
-    local name exe seeds
-    while read -r name exe seeds; do
+    local name exe seeds max_len
+    while read -r name exe seeds max_len; do
         [ -n "$name" ] || continue
         # libFuzzer adds what it finds to its first folder: a scratch copy of
         # the seeds, so the committed corpus is never written.
@@ -31,11 +31,13 @@ fuzz_stage() {
         cp -r "$seeds/." "$work/"
         local seeded
         seeded="$(find "$work" -type f | wc -l)"
+        local length=()
+        [ "${max_len:-0}" -eq 0 ] || length=(-max_len="$max_len")
         status=0
         # libFuzzer stops itself after its time; `timeout` also ends a run
         # that hangs outside any one input (a finding too: exit 124).
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 10 $((seconds + 300)) \
-            "$exe" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+            "$exe" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${length[@]}" \
             -artifact_prefix="$artifacts/$name-" "$work" >"$log" 2>&1 || status=$?
 
         local runs rate done_line cov ft corp

@@ -278,6 +278,37 @@ private Q_SLOTS:
         QVERIFY(fakes.programs.attempts.empty());
     }
 
+    // The tool starts, then fails in its first seconds: the About window's
+    // own message says so, with the starter's reason.
+    void sysInfoFailingLaterIsTold() {
+        const std::string tool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)";
+        fakes.registry.Set(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)", "PATH", {1, tool + '\0'});
+        fakes.programs.failingEarly[tool] = "Wine n'a pas pu lancer le programme (code de sortie\u00A053).";
+        QWidget owner;
+        owner.show();
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        WithAbout(&owner, [&](frmAbout* about) {
+            OnNextModal(
+                [&](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    QVERIFY(box);
+                    text = box->text();
+                    icon = box->icon();
+                    box->accept();
+                },
+                about);
+            QTest::mouseClick(about->cmdSysInfo(), Qt::LeftButton);
+            // The click returned before anything was told.
+            QVERIFY(text.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
+            about->cmdOK()->click();
+        });
+        QCOMPARE(text, kUnavailable + QStringLiteral("\u00A0: Wine n'a pas pu lancer le programme (code de sortie\u00A053)."));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(fakes.programs.started, std::vector<std::string>{tool});
+    }
+
     // "A Propos de" opens the About window over its caller, which waits in
     // turn over the main window; closing it hands input back down the chain.
     void chain_data() {

@@ -218,9 +218,12 @@ TEST_P(StartSysInfoCases, StartsTheToolOrShowsTheOneMessage) {
     c.arrange(registry, files, programs);
     std::vector<std::string> messages;
 
-    StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); });
+    const auto started =
+        StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); });
 
     EXPECT_EQ(programs.started, c.expectedStarts);
+    // The started tool comes back for its first seconds to be watched.
+    EXPECT_EQ(started != nullptr, !c.expectedStarts.empty());
     if (c.message) {
         EXPECT_EQ(messages, std::vector<std::string>{"Les informations système ne sont pas disponibles actuellement"});
     } else {
@@ -312,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A failure of a kind nobody planned for still ends in the message.
 class BrokenStarter : public ProgramStarter {
 public:
-    void StartProgram(const std::string&) override { throw 42; }
+    std::unique_ptr<StartedProgram> StartProgram(const std::string&) override { throw 42; }
 };
 
 TEST(StartSysInfo, CatchesFailuresOfAnyKind) {

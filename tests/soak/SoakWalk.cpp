@@ -129,6 +129,7 @@ bool ListedMessage(const QString& text) {
     };
     static const QStringList starts = {
         QStringLiteral("Impossible de démarrer «\u00A0"),
+        QStringLiteral("Les informations système ne sont pas disponibles actuellement\u00A0: "),
         QStringLiteral("La nouvelle date est "),
         QStringLiteral("La date n'a pas été changée : "),
         QStringLiteral("Le service d'heure du système n'a pas répondu : "),

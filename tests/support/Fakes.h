@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,17 +17,40 @@
 
 namespace tapirel::testing {
 
+// A started program that has already decided: it fails early with `reason`
+// when that is not empty, otherwise it has settled. `checks` counts the calls.
+class FakeStartedProgram : public StartedProgram {
+public:
+    explicit FakeStartedProgram(std::string reason, int* checks) : reason_(std::move(reason)), checks_(checks) {}
+    StartCheck Check() override {
+        if (checks_ != nullptr) ++*checks_;
+        if (reason_.empty()) return {};
+        return {StartState::FailedEarly, reason_};
+    }
+
+private:
+    std::string reason_;
+    int* checks_;
+};
+
 class FakeProgramStarter : public ProgramStarter {
 public:
-    void StartProgram(const std::string& path) override {
+    std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override {
         attempts.push_back(path);
         if (failing.count(path) != 0 || failAll) throw ProgramStartError("cannot start " + path);
         started.push_back(path);
+        const auto early = failingEarly.find(path);
+        return std::make_unique<FakeStartedProgram>(early != failingEarly.end() ? early->second : std::string(),
+                                                    &checks);
     }
     std::vector<std::string> attempts;  // every call, failed ones included
     std::vector<std::string> started;   // the calls that succeeded
     std::set<std::string> failing;
     bool failAll = false;
+    // Programs that start and then fail in their first seconds, with the
+    // reason their start tells.
+    std::map<std::string, std::string> failingEarly;
+    int checks = 0;  // how often the started programs were asked about
 };
 
 class FakeFileProbe : public FileProbe {

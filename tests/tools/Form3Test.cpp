@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
+#include "app/StartWatch.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"
@@ -119,6 +120,55 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
         QCOMPARE(fakes.programs.attempts, std::vector<std::string>{regedit});
         QVERIFY(fakes.programs.started.empty());
+    }
+
+    void startFailingLaterIsTold_data() {
+        QTest::addColumn<QString>("reason");    // what the started program reports, empty when it settles
+        QTest::addColumn<QString>("expected");  // the message, empty for none
+        QTest::newRow("Wine ends with an error") << QStringLiteral("Wine n'a pas pu lancer le programme (code de sortie\u00A053).")
+                                                 << QStringLiteral("Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine n'a "
+                                                                   "pas pu lancer le programme (code de sortie\u00A053).");
+        QTest::newRow("the program settles") << QString() << QString();
+    }
+
+    // The click returns at once; a failure that shows a moment later is
+    // told then, with the same opening as a failure at once.
+    void startFailingLaterIsTold() {
+        QFETCH(QString, reason);
+        QFETCH(QString, expected);
+        const std::string regedit = R"(C:\WINDOWS\regedit.exe)";
+        if (!reason.isEmpty()) fakes.programs.failingEarly[regedit] = reason.toStdString();
+        Form3 window(fakes.services);
+        window.show();
+        QTest::mouseClick(window.Command(4), Qt::LeftButton);
+        // Nothing waited for the program: no box, and the watch still to come.
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(fakes.programs.checks, 0);
+
+        // Every box that appears from now on is read and closed; the timer
+        // ends with the test, so nothing of it reaches the next one.
+        QString text;
+        QTimer boxes;
+        boxes.setInterval(1);
+        connect(&boxes, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            }
+        });
+        boxes.start();
+        QTRY_VERIFY_WITH_TIMEOUT(fakes.programs.checks > 0, 60000);
+        if (expected.isEmpty()) {
+            // Asked once and settled: no more questions, no message.
+            QTest::qWait(5 * tapirel::kStartWatchIntervalMs);
+            QCOMPARE(fakes.programs.checks, 1);
+            QCOMPARE(text, QString());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
+            QCOMPARE(text, expected);
+        }
+        QCOMPARE(fakes.programs.started, std::vector<std::string>{regedit});
+        QVERIFY(window.isVisible());
     }
 
     void quitterClosesOnlyThisWindow() {

@@ -1,14 +1,22 @@
 #include "app/platform/NativePlatform.h"
 #include "app/platform/linux/PosixProgramStarter.h"
 
-#include <fcntl.h>
+#include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
+
+#include "app/platform/Diagnostics.h"
 
 extern char** environ;
 
@@ -50,16 +58,24 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 // the current folder) are skipped: which program they name would depend on
 // where the program happens to have been started.
 std::optional<std::filesystem::path> FindWine(const WineEnvironment& environment) {
-    if (!environment.path) return std::nullopt;
+    if (!environment.path) {
+        Diagnose(DiagnosticTopic::ProgramStart, "wine not looked for: PATH is not set");
+        return std::nullopt;
+    }
     const std::string& searchPath = *environment.path;
+    std::string tried;
     std::size_t start = 0;
     while (start <= searchPath.size()) {
         std::size_t end = searchPath.find(':', start);
         if (end == std::string::npos) end = searchPath.size();
         const std::filesystem::path folder = searchPath.substr(start, end - start);
-        if (folder.is_absolute() && IsExecutableFile(folder / "wine")) return folder / "wine";
+        const std::filesystem::path candidate = folder / "wine";
+        if (folder.is_absolute() && IsExecutableFile(candidate)) return candidate;
+        if (!tried.empty()) tried += ", ";
+        tried += "\"" + candidate.string() + (folder.is_absolute() ? "\"" : "\" (relative, skipped)");
         start = end + 1;
     }
+    Diagnose(DiagnosticTopic::ProgramStart, "wine not found; tried " + tried);
     return std::nullopt;
 }
 
@@ -80,145 +96,299 @@ std::vector<std::string> CurrentEnvironment() {
     return entries;
 }
 
-void ReportError(int channel, int error) {
-    // Nothing can be done about a failed report: the parent then sees
-    // success, which is what it would see had the error not happened.
-    const ssize_t written = ::write(channel, &error, sizeof error);
-    (void)written;
+std::string Describe(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) text += ' ';
+        text += '"' + argument + '"';
+    }
+    return text;
+}
+
+// Descriptors open in this process, 3 and up, as the kernel lists them.
+std::vector<int> OpenDescriptors() {
+    std::vector<int> descriptors;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        // No /proc: every number a descriptor can have, within reason.
+        const long limit = std::min<long>(::sysconf(_SC_OPEN_MAX), 65536);
+        for (int fd = 3; fd < limit; ++fd) descriptors.push_back(fd);
+        return descriptors;
+    }
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd < 3 || fd == own) continue;
+        descriptors.push_back(static_cast<int>(fd));
+    }
+    ::closedir(folder);
+    return descriptors;
+}
+
+// Owns the two posix_spawn objects for the length of one call.
+class SpawnSettings {
+public:
+    SpawnSettings() {
+        actionsError_ = ::posix_spawn_file_actions_init(&actions_);
+        attributesError_ = ::posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSettings() {
+        if (actionsError_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
+        if (attributesError_ == 0) ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    // 0, or the first error number met while setting up.
+    int Prepare(DescriptorClosing closing) {
+        if (actionsError_ != 0) return actionsError_;
+        if (attributesError_ != 0) return attributesError_;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        if (closing == DescriptorClosing::CloseFrom) {
+            if (const int error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return error;
+        } else
+#endif
+        {
+            (void)closing;
+            for (const int fd : OpenDescriptors()) {
+                if (const int error = ::posix_spawn_file_actions_addclose(&actions_, fd)) return error;
+            }
+        }
+        // Its own session: the terminal's Ctrl+C or hang-up for this program
+        // does not reach the programs it started. No signal blocked and
+        // every action the default: a signal this process ignores or blocks
+        // (SIGPIPE, say) would otherwise stay ignored in the program.
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#if defined(POSIX_SPAWN_SETSID)
+        flags |= POSIX_SPAWN_SETSID;
+#else
+        flags |= POSIX_SPAWN_SETPGROUP;
+#endif
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        if (const int error = ::posix_spawnattr_setflags(&attributes_, flags)) return error;
+        if (const int error = ::posix_spawnattr_setsigmask(&attributes_, &none)) return error;
+        if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &all)) return error;
+        return 0;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    int actionsError_ = 0;
+    int attributesError_ = 0;
+};
+
+std::string ExitDescription(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
 }
 
 }  // namespace
 
-int SpawnDetached(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    if (arguments.empty()) return EINVAL;
-    // Everything the children use is made before forking: between fork and
-    // exec only async-signal-safe calls are allowed, so no allocation.
+SpawnedProcess SpawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                            DescriptorClosing closing) {
+    if (arguments.empty()) return {EINVAL, -1};
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    sigset_t noSignalsBlocked;
-    sigemptyset(&noSignalsBlocked);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
 
-    // The error channel closes by itself when exec succeeds, so an empty
-    // read means the program is running.
-    int channel[2];
-#if defined(__linux__)
-    if (::pipe2(channel, O_CLOEXEC) != 0) return errno;
-#else
-    if (::pipe(channel) != 0) return errno;
-    ::fcntl(channel[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(channel[1], F_SETFD, FD_CLOEXEC);
-#endif
+    SpawnSettings settings;
+    if (const int error = settings.Prepare(closing)) return {error, -1};
+    // posix_spawn, unlike fork, is safe in a process with threads, and the C
+    // library reports a failed exec as its result (and collects that child).
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(),
+                                    envp.data());
+    if (error != 0) return {error, -1};
+    return {0, pid};
+}
 
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        const int error = errno;
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return error;
-    }
-    if (middle == 0) {
-        // The middle child only forks the program and leaves at once, so the
-        // program is adopted by init and this process never has to reap it.
-        ::close(channel[0]);
-        const pid_t program = ::fork();
-        if (program < 0) {
-            ReportError(channel[1], errno);
-            ::_exit(1);
-        }
-        if (program == 0) {
-            // Its own session: the terminal's Ctrl+C or hang-up for this
-            // program does not reach the programs it started.
-            ::setsid();
-            ::sigprocmask(SIG_SETMASK, &noSignalsBlocked, nullptr);
-            ::sigaction(SIGPIPE, &defaultAction, nullptr);
-#if defined(CLOSE_RANGE_CLOEXEC)
-            // Descriptors this process opened without close-on-exec are not
-            // the started program's business.
-            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-            ::execve(argv[0], argv.data(), envp.data());
-            ReportError(channel[1], errno);
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-
-    ::close(channel[1]);
+// What the collecting thread saw, shared with the object the caller holds
+// for as long as either needs it.
+struct PosixStartedProgram::Watch {
+    std::mutex mutex;
+    std::condition_variable collected;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point ended;
+    bool done = false;
+    bool statusKnown = false;
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+};
+
+PosixStartedProgram::PosixStartedProgram(pid_t pid, bool underWine, std::chrono::milliseconds window)
+    : watch_(std::make_shared<Watch>()), pid_(pid), underWine_(underWine), window_(window) {
+    const auto collect = [watch = watch_, pid] {
+        int status = 0;
+        pid_t got = -1;
+        do {
+            got = ::waitpid(pid, &status, 0);
+        } while (got < 0 && errno == EINTR);
+        const int error = got < 0 ? errno : 0;
+        const auto ended = std::chrono::steady_clock::now();
+        // Told before the end is published, so that whoever waits for the
+        // end finds it told.
+        if (DiagnosisEnabled()) {
+            const std::string after =
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ended - watch->started).count());
+            Diagnose(DiagnosticTopic::ProgramStart,
+                     got == pid ? "process " + std::to_string(pid) + " ended after " + after + " ms: " +
+                                      ExitDescription(status)
+                                : "process " + std::to_string(pid) + " not collected: errno " + std::to_string(error));
+        }
+        {
+            const std::lock_guard<std::mutex> lock(watch->mutex);
+            watch->ended = ended;
+            watch->done = true;
+            // ECHILD: this process lets the system collect its children
+            // (SIGCHLD ignored), and the status is lost.
+            watch->statusKnown = got == pid;
+            watch->status = status;
+        }
+        watch->collected.notify_all();
+    };
+    try {
+        std::thread(collect).detach();
+    } catch (const std::system_error& error) {
+        // No thread to spare: the program runs all the same, and is left to
+        // the system when this process ends. Nothing is told of it.
+        Diagnose(DiagnosticTopic::ProgramStart,
+                 "no thread to watch process " + std::to_string(pid) + ": " + error.what());
+        const std::lock_guard<std::mutex> lock(watch_->mutex);
+        watch_->done = true;
+        watch_->ended = watch_->started;
     }
-    int error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(channel[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    ::close(channel[0]);
-    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
-PosixProgramStarter::PosixProgramStarter(WineEnvironment environment) : environment_(std::move(environment)) {}
-
-void PosixProgramStarter::StartProgram(const std::string& path) {
-    if (path.empty()) Refuse("aucun programme n'est indiqué");
-    if (path.find('\0') != std::string::npos) Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas valide");
-    if (HasDriveLetter(path)) {
-        StartWindowsProgram(path);
-    } else if (path.front() == '/') {
-        StartUnixProgram(path);
-    } else {
-        Refuse("le chemin " + Quoted(path) + " n'est ni un chemin Windows avec sa lettre de lecteur, ni un chemin absolu");
+StartCheck PosixStartedProgram::Check() {
+    const std::lock_guard<std::mutex> lock(watch_->mutex);
+    if (!watch_->done) {
+        const bool watching = std::chrono::steady_clock::now() - watch_->started < window_;
+        return {watching ? StartState::Watching : StartState::Settled, {}};
     }
+    if (!underWine_ || !watch_->statusKnown || watch_->ended - watch_->started >= window_) return {};
+    const int status = watch_->status;
+    if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == 0) return {};
+        return {StartState::FailedEarly,
+                "Wine n'a pas pu lancer le programme, ou celui-ci s'est arrêté aussitôt (code de sortie\u00A0" +
+                    std::to_string(WEXITSTATUS(status)) + ")."};
+    }
+    if (WIFSIGNALED(status)) {
+        return {StartState::FailedEarly,
+                "Wine s'est arrêté brutalement (signal\u00A0" + std::to_string(WTERMSIG(status)) + ")."};
+    }
+    return {};
 }
 
-void PosixProgramStarter::StartWindowsProgram(const std::string& path) {
+void PosixStartedProgram::WaitUntilCollected() const {
+    std::unique_lock<std::mutex> lock(watch_->mutex);
+    watch_->collected.wait(lock, [this] { return watch_->done; });
+}
+
+PosixProgramStarter::PosixProgramStarter(WineEnvironment environment, std::chrono::milliseconds watchWindow)
+    : environment_(std::move(environment)), watchWindow_(watchWindow) {}
+
+std::unique_ptr<StartedProgram> PosixProgramStarter::StartProgram(const std::string& path) { return Start(path); }
+
+std::unique_ptr<PosixStartedProgram> PosixProgramStarter::Start(const std::string& path) {
+    if (path.empty()) Refuse("aucun programme n'est indiqué.");
+    if (path.find('\0') != std::string::npos) Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas valide.");
+    if (HasDriveLetter(path)) return StartWindowsProgram(path);
+    if (path.front() == '/') return StartUnixProgram(path);
+    Refuse("le chemin " + Quoted(path) + " n'est ni un chemin Windows avec sa lettre de lecteur, ni un chemin absolu.");
+}
+
+std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartWindowsProgram(const std::string& path) {
     // Wine is looked for first: without it the prefix hardly matters, and
     // "Wine is not installed" is the one thing the user must then know.
     const auto wine = FindWine(environment_);
-    if (!wine) Refuse("Wine, qui fait fonctionner les programmes Windows, n'est pas installé");
+    if (!wine) {
+        Refuse("Wine, qui fait fonctionner les programmes Windows, n'est pas installé\u00A0: installez le paquet " +
+               Quoted("wine") + ".");
+    }
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
-        const auto location = WinePrefixLocation(environment_);
-        Refuse(location ? "le préfixe Wine " + Quoted(location->string()) + " n'existe pas"
-                        : "aucun préfixe Wine n'est défini (ni WINEPREFIX ni HOME)");
+        const PrefixCandidate candidate = WinePrefixCandidate(environment_);
+        Diagnose(DiagnosticTopic::ProgramStart, "no Wine prefix at \"" + candidate.path.string() + "\"");
+        switch (candidate.source) {
+            case PrefixSource::None:
+                Refuse("aucun préfixe Wine n'est défini (ni WINEPREFIX ni HOME).");
+            case PrefixSource::WinePrefix:
+                if (!candidate.path.is_absolute()) {
+                    Refuse("le préfixe Wine " + Quoted(candidate.path.string()) +
+                           " que donne WINEPREFIX n'est pas un chemin absolu, et Wine n'en accepte pas d'autre.");
+                }
+                break;
+            case PrefixSource::Home:
+                if (!candidate.path.is_absolute()) {
+                    Refuse("le dossier personnel " + Quoted(*environment_.home) +
+                           " que donne HOME n'est pas un chemin absolu.");
+                }
+                break;
+        }
+        // Never made here: a prefix made by this program would lack what
+        // Wine's own set-up puts in it.
+        Refuse("le préfixe Wine " + Quoted(candidate.path.string()) + " n'existe pas\u00A0: lancez " +
+               Quoted("winecfg") + " une fois pour le créer.");
     }
     const ResolvedWindowsPath resolved = ResolveWindowsPath(*prefix, path);
     switch (resolved.status) {
         case WindowsPathStatus::Found:
             break;
         case WindowsPathStatus::NoDrive:
-            Refuse("le lecteur " + path.substr(0, 2) + " n'existe pas dans le préfixe Wine " +
-                   Quoted(prefix->string()));
+            Refuse("le lecteur " + Quoted(path.substr(0, 2)) + " n'existe pas dans le préfixe Wine " +
+                   Quoted(prefix->string()) + ".");
         case WindowsPathStatus::NotFound:
             Refuse("le fichier " + Quoted(path) + " est introuvable dans le préfixe Wine " +
-                   Quoted(prefix->string()));
+                   Quoted(prefix->string()) + ".");
         case WindowsPathStatus::Invalid:
-            Refuse("le chemin " + Quoted(path) + " n'est pas valide");
+            Refuse("le chemin " + Quoted(path) + " n'est pas valide.");
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(resolved.unixPath, error)) Refuse(Quoted(path) + " n'est pas un fichier");
+    if (!std::filesystem::is_regular_file(resolved.unixPath, error)) Refuse(Quoted(path) + " n'est pas un fichier.");
 
     // Wine gets the file found here, by its Unix path, and the prefix it was
     // found in, so it runs exactly that file whatever its own defaults are.
-    const int failure = SpawnDetached({wine->string(), resolved.unixPath.string()},
-                                      EnvironmentWith("WINEPREFIX", prefix->string()));
-    if (failure != 0) Refuse("Wine n'a pas pu être lancé (" + SpawnErrorReason(failure) + ")");
+    const std::vector<std::string> arguments{wine->string(), resolved.unixPath.string()};
+    const SpawnedProcess spawned = SpawnProgram(arguments, EnvironmentWith("WINEPREFIX", prefix->string()));
+    if (spawned.error != 0) {
+        Diagnose(DiagnosticTopic::ProgramStart,
+                 "posix_spawn " + Describe(arguments) + ": errno " + std::to_string(spawned.error));
+        Refuse("Wine n'a pas pu être lancé (" + SpawnErrorReason(spawned.error) + ").");
+    }
+    if (DiagnosisEnabled()) {
+        Diagnose(DiagnosticTopic::ProgramStart, "started " + Describe(arguments) + " with WINEPREFIX=\"" +
+                                                    prefix->string() + "\": process " + std::to_string(spawned.pid));
+    }
+    return std::make_unique<PosixStartedProgram>(spawned.pid, true, watchWindow_);
 }
 
-void PosixProgramStarter::StartUnixProgram(const std::string& path) {
+std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnixProgram(const std::string& path) {
     std::error_code error;
     const std::filesystem::path file = path;
-    if (!std::filesystem::exists(file, error)) Refuse("le fichier " + Quoted(path) + " est introuvable");
-    if (!std::filesystem::is_regular_file(file, error)) Refuse(Quoted(path) + " n'est pas un fichier");
-    if (::access(file.c_str(), X_OK) != 0) Refuse("le fichier " + Quoted(path) + " n'est pas exécutable");
-    const int failure = SpawnDetached({path}, CurrentEnvironment());
-    if (failure != 0) Refuse(SpawnErrorReason(failure));
+    if (!std::filesystem::exists(file, error)) Refuse("le fichier " + Quoted(path) + " est introuvable.");
+    if (!std::filesystem::is_regular_file(file, error)) Refuse(Quoted(path) + " n'est pas un fichier.");
+    if (::access(file.c_str(), X_OK) != 0) Refuse("le fichier " + Quoted(path) + " n'est pas exécutable.");
+    const SpawnedProcess spawned = SpawnProgram({path}, CurrentEnvironment());
+    if (spawned.error != 0) {
+        Diagnose(DiagnosticTopic::ProgramStart, "posix_spawn \"" + path + "\": errno " + std::to_string(spawned.error));
+        Refuse(SpawnErrorReason(spawned.error) + ".");
+    }
+    if (DiagnosisEnabled()) {
+        Diagnose(DiagnosticTopic::ProgramStart, "started \"" + path + "\": process " + std::to_string(spawned.pid));
+    }
+    return std::make_unique<PosixStartedProgram>(spawned.pid, false, watchWindow_);
 }
 
 std::unique_ptr<ProgramStarter> CreateNativeProgramStarter() {

@@ -2,8 +2,12 @@
 #include "app/platform/BackendOnly.h"
 // Starting programs on a POSIX system: Windows paths ("C:\...") run under
 // Wine from the user's prefix, absolute Unix paths run directly. Either way
-// the program is executed itself, never through a shell, and left running
-// on its own.
+// the program is executed itself, never through a shell, in a session of
+// its own, and collected by this process when it ends.
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,28 +16,81 @@
 
 namespace tapirel {
 
+// How long after its start an end of Wine with an error status is still
+// told as a failure to start. Wine's first start in a session boots its
+// server, which takes seconds on a slow machine, before it even reads the
+// file; a program that ends with an error later ended of its own accord.
+inline constexpr std::chrono::milliseconds kEarlyFailureWindow{5000};
+
+// A program this backend started. A thread of its own waits for the
+// program's end, so the program never lingers as a zombie whether or not
+// anyone still holds this object; Check only reads what that thread saw.
+class PosixStartedProgram : public StartedProgram {
+public:
+    // `underWine`: an error status within `window` is told (Wine could not
+    // run the file); a program started directly is only collected.
+    PosixStartedProgram(pid_t pid, bool underWine, std::chrono::milliseconds window);
+
+    StartCheck Check() override;
+    pid_t pid() const { return pid_; }
+    // Blocks until the program has ended and been collected. For the tests,
+    // which need to know; the windows only ever call Check.
+    void WaitUntilCollected() const;
+
+private:
+    struct Watch;
+    std::shared_ptr<Watch> watch_;
+    pid_t pid_;
+    bool underWine_;
+    std::chrono::milliseconds window_;
+};
+
 class PosixProgramStarter : public ProgramStarter {
 public:
-    explicit PosixProgramStarter(WineEnvironment environment);
+    explicit PosixProgramStarter(WineEnvironment environment,
+                                 std::chrono::milliseconds watchWindow = kEarlyFailureWindow);
 
     // Throws ProgramStartError with a French reason, written to follow
     // "Impossible de démarrer « ... » : ", when the program cannot start:
     // a Windows path with no Wine installed, no prefix, no such drive or
     // file in the prefix; a Unix path that is missing, not a file or not
     // executable; any other kind of path; or the system refusing to run it.
-    void StartProgram(const std::string& path) override;
+    // Where the user can mend it, the reason says how.
+    std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override;
+    // The same start, with this backend's own kind of result.
+    std::unique_ptr<PosixStartedProgram> Start(const std::string& path);
 
 private:
-    void StartWindowsProgram(const std::string& path);
-    void StartUnixProgram(const std::string& path);
+    std::unique_ptr<PosixStartedProgram> StartWindowsProgram(const std::string& path);
+    std::unique_ptr<PosixStartedProgram> StartUnixProgram(const std::string& path);
 
     WineEnvironment environment_;
+    std::chrono::milliseconds watchWindow_;
 };
 
-// Runs `arguments` (the first one an absolute path to the executable) as a
-// new session, detached so that nothing waits for it or reaps it later,
-// with `environment` ("NAME=value" entries). Returns 0 once the executable
-// has been loaded, the system's error number when it could not be.
-int SpawnDetached(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+// How the started program is kept from the descriptors this process holds
+// open without close-on-exec (opened by a library, say).
+enum class DescriptorClosing {
+    // Every descriptor from 3 up closed in the child in one step
+    // (posix_spawn_file_actions_addclosefrom_np). Where the C library lacks
+    // it, EachOpenOne is used instead.
+    CloseFrom,
+    // Each descriptor open at the moment of the call, as /proc/self/fd lists
+    // it, closed in the child one by one.
+    EachOpenOne,
+};
+
+struct SpawnedProcess {
+    int error = 0;  // the system's error number, 0 when the program runs
+    pid_t pid = -1;
+};
+
+// Runs `arguments` (the first one an absolute path to the executable) with
+// `environment` ("NAME=value" entries) through posix_spawn, which is safe in
+// a process with threads: a new session, no signal blocked, every signal's
+// action the default one, standard streams shared and no other descriptor.
+// The caller owns the process: it must collect it (PosixStartedProgram does).
+SpawnedProcess SpawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                            DescriptorClosing closing = DescriptorClosing::CloseFrom);
 
 }  // namespace tapirel

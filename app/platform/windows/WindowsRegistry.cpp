@@ -2,6 +2,7 @@
 // functions as the lookup was written for.
 #include <windows.h>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/RegistryApi.h"
 #include "app/platform/windows/WindowsText.h"
@@ -49,7 +50,12 @@ public:
         if (!name) return error;
         HKEY opened = nullptr;
         const LONG result = RegOpenKeyExA(rootKey, name->c_str(), 0, access, &opened);
-        if (result == ERROR_SUCCESS) handle = reinterpret_cast<RegistryHandle>(opened);
+        if (result == ERROR_SUCCESS) {
+            handle = reinterpret_cast<RegistryHandle>(opened);
+        } else {
+            Diagnose(DiagnosticTopic::Registry,
+                     "RegOpenKeyExA \"" + keyName + "\": " + windows::WindowsErrorText(static_cast<DWORD>(result)));
+        }
         return result;
     }
 
@@ -66,7 +72,12 @@ public:
         DWORD valueType = REG_NONE;
         DWORD byteCount = size;
         const LONG result = RegQueryValueExA(ToKey(key), name->c_str(), nullptr, &valueType, data, &byteCount);
-        if (result != ERROR_SUCCESS) return result;
+        if (result != ERROR_SUCCESS) {
+            Diagnose(DiagnosticTopic::Registry, "RegQueryValueExA \"" + valueName + "\" (" + std::to_string(byteCount) +
+                                                    " bytes for a buffer of " + std::to_string(size) +
+                                                    "): " + windows::WindowsErrorText(static_cast<DWORD>(result)));
+            return result;
+        }
         type = valueType;
         size = byteCount;
         return ERROR_SUCCESS;

@@ -63,4 +63,18 @@ std::string AnsiToUtf8(std::string_view bytes) {
 
 std::string WindowsErrorText(unsigned long code) { return "erreur Windows " + std::to_string(code); }
 
+std::string WindowsErrorMessage(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    // No inserts: a message with "%1" in it would otherwise read arguments
+    // that were never given.
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) return std::string();
+    std::wstring text(buffer, length);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    return WideToUtf8(text);
+}
+
 }  // namespace tapirel::windows

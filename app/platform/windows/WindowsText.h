@@ -24,5 +24,8 @@ std::string AnsiToUtf8(std::string_view bytes);
 
 // "erreur Windows 5" for the messages of the backends' exceptions.
 std::string WindowsErrorText(unsigned long code);
+// The system's own sentence for an error code (FormatMessageW), in the
+// user's language, without its line break; empty when the system has none.
+std::string WindowsErrorMessage(unsigned long code);
 
 }  // namespace tapirel::windows

@@ -63,17 +63,20 @@ WineEnvironment WineEnvironment::FromProcess() {
     return WineEnvironment{Variable("WINEPREFIX"), Variable("HOME"), Variable("PATH")};
 }
 
-std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& environment) {
-    std::filesystem::path prefix;
+PrefixCandidate WinePrefixCandidate(const WineEnvironment& environment) {
     if (environment.winePrefix && !environment.winePrefix->empty()) {
-        prefix = *environment.winePrefix;
-    } else if (environment.home && !environment.home->empty()) {
-        prefix = std::filesystem::path(*environment.home) / ".wine";
-    } else {
-        return std::nullopt;
+        return {PrefixSource::WinePrefix, *environment.winePrefix};
     }
-    if (!prefix.is_absolute()) return std::nullopt;
-    return prefix;
+    if (environment.home && !environment.home->empty()) {
+        return {PrefixSource::Home, std::filesystem::path(*environment.home) / ".wine"};
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& environment) {
+    PrefixCandidate candidate = WinePrefixCandidate(environment);
+    if (candidate.source == PrefixSource::None || !candidate.path.is_absolute()) return std::nullopt;
+    return std::move(candidate.path);
 }
 
 std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& environment) {

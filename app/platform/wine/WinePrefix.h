@@ -20,6 +20,18 @@ struct WineEnvironment {
     static WineEnvironment FromProcess();
 };
 
+// Which variable names the prefix, and the path it gives, absolute or not.
+enum class PrefixSource {
+    WinePrefix,  // WINEPREFIX, set and not empty
+    Home,        // HOME, set and not empty: its ".wine"
+    None,        // neither
+};
+struct PrefixCandidate {
+    PrefixSource source = PrefixSource::None;
+    std::filesystem::path path;  // empty for None
+};
+PrefixCandidate WinePrefixCandidate(const WineEnvironment& environment);
+
 // Where the prefix is: WINEPREFIX when set and not empty, else ~/.wine.
 // Empty when neither can be formed or the result is not an absolute path
 // (Wine refuses a relative prefix). Says nothing about whether it exists.

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <string>
 #include <vector>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/TextEncoding.h"
 
 namespace tapirel {
@@ -189,48 +192,193 @@ std::optional<RegistryFileValue> ReadData(std::string_view line, std::size_t at)
     return RegistryFileValue{type, std::move(*bytes)};
 }
 
-// Reads one logical line: a line ending in "\" goes on in the next one,
-// whose leading blanks are dropped (how long hex data is wrapped).
-bool ReadLogicalLine(std::istream& file, std::string& line) {
-    line.clear();
-    std::string physical;
-    bool any = false;
-    while (std::getline(file, physical)) {
-        any = true;
-        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
-        std::size_t start = 0;
-        if (!line.empty()) SkipBlanks(physical, start);
-        line.append(physical, start, std::string::npos);
-        if (line.empty() || line.back() != '\\') return true;
-        line.pop_back();
+// Reads the file one logical line at a time: a line ending in "\" goes on
+// in the next one, whose leading blanks are dropped (how long hex data is
+// wrapped). Counts every byte against the file's limit, and keeps at most
+// the line limit of a line, reading the rest of a longer one without
+// storing it.
+class LineReader {
+public:
+    enum class Result { Line, LongLine, End, FileTooLarge };
+
+    LineReader(std::istream& file, const RegistryFileLimits& limits)
+        : buffer_(file.rdbuf()), limits_(limits), block_(std::size_t{1} << 16, '\0') {}
+
+    Result Next(std::string& line) {
+        line.clear();
+        bool any = false;
+        bool tooLong = false;
+        std::string physical;
+        while (true) {
+            physical.clear();
+            bool ended = false;  // by a line break, not by the end of the file
+            bool read = false;
+            char last = 0;        // the physical line's last two characters,
+            char beforeLast = 0;  // whether stored or not
+            while (true) {
+                if (at_ == end_ && !Refill()) break;
+                const char* from = block_.data() + at_;
+                const std::size_t available = end_ - at_;
+                const void* found = std::memchr(from, '\n', available);
+                const std::size_t length =
+                    found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : available;
+                read = true;
+                consumed_ += length + (found != nullptr ? 1 : 0);
+                if (consumed_ > limits_.maxFileBytes) return Result::FileTooLarge;
+                if (length >= 2) {
+                    beforeLast = from[length - 2];
+                    last = from[length - 1];
+                } else if (length == 1) {
+                    beforeLast = last;
+                    last = from[0];
+                }
+                const std::size_t stored = line.size() + physical.size();
+                const std::size_t room = stored < limits_.maxLineBytes ? limits_.maxLineBytes - stored : 0;
+                physical.append(from, std::min(length, room));
+                if (length > room) tooLong = true;
+                at_ += length;
+                if (found != nullptr) {
+                    ++at_;
+                    ended = true;
+                    break;
+                }
+            }
+            if (!read && !any) return Result::End;
+            any = true;
+            // Windows line ends: the "\r" before the break is not part of the line.
+            if (last == '\r') {
+                last = beforeLast;
+                if (!physical.empty() && !tooLong) physical.pop_back();
+            }
+            std::size_t start = 0;
+            if (!line.empty()) SkipBlanks(physical, start);
+            line.append(physical, start, std::string::npos);
+            if (last != '\\' || !ended) {
+                // A "\" at the very end of the file continues into nothing.
+                if (last == '\\' && !tooLong) line.pop_back();
+                return tooLong ? Result::LongLine : Result::Line;
+            }
+            if (!tooLong) line.pop_back();
+        }
     }
-    return any;
+
+private:
+    bool Refill() {
+        if (buffer_ == nullptr) return false;
+        const std::streamsize got = buffer_->sgetn(block_.data(), static_cast<std::streamsize>(block_.size()));
+        at_ = 0;
+        end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return end_ != 0;
+    }
+
+    std::streambuf* buffer_;
+    const RegistryFileLimits& limits_;
+    std::string block_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    std::uintmax_t consumed_ = 0;
+};
+
+enum class SectionMatch {
+    Exact,      // the wanted key itself
+    Below,      // one of its subkeys: the key exists
+    Other,      // another key
+    Unreadable, // no closing bracket
+};
+
+// Decodes the whole section name: the careful way, for the few headers that
+// the quick look below cannot reject.
+SectionMatch MatchSectionFully(std::string_view line, std::size_t at, const std::u16string& wanted) {
+    const auto name = ReadEscaped(line, at, ']');
+    if (!name) return SectionMatch::Unreadable;
+    const std::u16string folded = FoldCase(*name);
+    if (folded == wanted) return SectionMatch::Exact;
+    if (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
+        (wanted.empty() || folded[wanted.size()] == u'\\')) {
+        // A key with subkeys but no values of its own has no section.
+        return SectionMatch::Below;
+    }
+    return SectionMatch::Other;
+}
+
+// A system.reg has thousands of sections, nearly all of them plain ASCII
+// with "\\" between the parts. Their names are compared with the wanted one
+// character by character as they are read, and the first difference ends
+// the look: neither the rest of the name is decoded nor is it folded. Only
+// a name that still matches, or holds what needs decoding (a non-ASCII byte,
+// an escape such as \x), is read in full.
+SectionMatch MatchSection(std::string_view line, std::size_t at, const std::u16string& wanted) {
+    if (wanted.empty()) return MatchSectionFully(line, at, wanted);
+    std::size_t i = at;
+    std::size_t k = 0;
+    while (i < line.size() && k <= wanted.size()) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ']' || c >= 0x80) break;
+        char16_t unit = c;
+        std::size_t width = 1;
+        if (c == '\\') {
+            if (i + 1 >= line.size()) break;
+            const auto escaped = static_cast<unsigned char>(line[i + 1]);
+            // The escapes that stand for another character need decoding;
+            // any other escaped character stands for itself.
+            if (escaped >= 0x80 || std::string_view("abefnrtvx01234567").find(static_cast<char>(escaped)) !=
+                                       std::string_view::npos) {
+                break;
+            }
+            unit = escaped;
+            width = 2;
+        }
+        if (k == wanted.size()) {
+            // Longer than the wanted name: only a subkey continues with "\".
+            if (unit != u'\\') return SectionMatch::Other;
+            break;
+        }
+        if (FoldCaseUnit(unit) != wanted[k]) return SectionMatch::Other;
+        i += width;
+        ++k;
+    }
+    return MatchSectionFully(line, at, wanted);
 }
 
 }  // namespace
 
-std::optional<RegistryFileValues> ReadRegistryFileKey(std::istream& file, std::string_view keyPath) {
+RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath, const RegistryFileLimits& limits) {
     const std::u16string wanted = FoldCase(Utf8ToUtf16(keyPath));
+    RegistryFileKey result;
     bool found = wanted.empty();  // the root itself always exists
     bool inKey = false;
-    RegistryFileValues values;
+    LineReader reader(file, limits);
     std::string line;
-    while (ReadLogicalLine(file, line)) {
+    while (true) {
+        const LineReader::Result read = reader.Next(line);
+        if (read == LineReader::Result::End) break;
+        if (read == LineReader::Result::FileTooLarge) {
+            result.status = RegistryFileStatus::TooLarge;
+            result.values.clear();
+            return result;
+        }
         std::size_t at = 0;
         SkipBlanks(line, at);
+        if (read == LineReader::Result::LongLine) {
+            // Not understood, so skipped; if it was a section header, the
+            // values that follow are not the current key's.
+            ++result.longLinesSkipped;
+            if (at < line.size() && line[at] == '[') inKey = false;
+            continue;
+        }
         if (at >= line.size()) continue;
         if (line[at] == '[') {
-            ++at;
             inKey = false;
-            const auto name = ReadEscaped(line, at, ']');
-            if (!name) continue;
-            const std::u16string folded = FoldCase(*name);
-            if (folded == wanted) {
-                found = inKey = true;
-            } else if (folded.size() > wanted.size() && folded.compare(0, wanted.size(), wanted) == 0 &&
-                       (wanted.empty() || folded[wanted.size()] == u'\\')) {
-                // A key with subkeys but no values of its own has no section.
-                found = true;
+            switch (MatchSection(line, at + 1, wanted)) {
+                case SectionMatch::Exact:
+                    found = inKey = true;
+                    break;
+                case SectionMatch::Below:
+                    found = true;
+                    break;
+                case SectionMatch::Other:
+                case SectionMatch::Unreadable:
+                    break;
             }
             continue;
         }
@@ -251,29 +399,66 @@ std::optional<RegistryFileValues> ReadRegistryFileKey(std::istream& file, std::s
         auto data = ReadData(line, at + 1);
         if (!data) continue;
         // A name given twice keeps its last data, as loading the file does.
-        values[FoldCase(valueName)] = std::move(*data);
+        result.values[FoldCase(valueName)] = std::move(*data);
     }
-    if (!found) return std::nullopt;
-    return values;
+    if (found) {
+        result.status = RegistryFileStatus::Found;
+    } else {
+        result.values.clear();
+    }
+    return result;
 }
 
-WineRegistry::WineRegistry(WineEnvironment environment) : environment_(std::move(environment)) {}
+WineRegistry::WineRegistry(WineEnvironment environment, RegistryFileLimits limits)
+    : environment_(std::move(environment)), limits_(limits) {}
 
 long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
                            RegistryHandle& handle) {
     if (root != kHkeyLocalMachine) return kRegistryFileNotFound;
     if ((access & ~kReadOnlyRights) != 0) return kRegistryAccessDenied;
     const auto prefix = FindWinePrefix(environment_);
-    if (!prefix) return kRegistryFileNotFound;
+    if (!prefix) {
+        Diagnose(DiagnosticTopic::Registry, "no Wine prefix at \"" + WinePrefixCandidate(environment_).path.string() +
+                                                "\": no registry to read");
+        return kRegistryFileNotFound;
+    }
     const std::filesystem::path path = *prefix / "system.reg";
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return kRegistryFileNotFound;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        Diagnose(DiagnosticTopic::Registry, "no registry file \"" + path.string() + "\"");
+        return kRegistryFileNotFound;
+    }
+    const std::string tooLarge = " is over the limit of " + std::to_string(limits_.maxFileBytes) + " bytes";
+    // Refused before anything is read, when the size is known already.
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > limits_.maxFileBytes) {
+        Diagnose(DiagnosticTopic::Registry,
+                 "registry file \"" + path.string() + "\" of " + std::to_string(size) + " bytes" + tooLarge);
+        return kRegistryBadFile;
+    }
     std::ifstream file(path, std::ios::binary);
-    if (!file) return kRegistryAccessDenied;
-    auto values = ReadRegistryFileKey(file, keyName);
-    if (!values) return kRegistryFileNotFound;
+    if (!file) {
+        Diagnose(DiagnosticTopic::Registry, "cannot open registry file \"" + path.string() + "\"");
+        return kRegistryAccessDenied;
+    }
+    RegistryFileKey key = ReadRegistryFileKey(file, keyName, limits_);
+    if (key.longLinesSkipped != 0) {
+        Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() + "\": " +
+                                                std::to_string(key.longLinesSkipped) + " line(s) over " +
+                                                std::to_string(limits_.maxLineBytes) + " bytes skipped");
+    }
+    switch (key.status) {
+        case RegistryFileStatus::Found:
+            break;
+        case RegistryFileStatus::NoSuchKey:
+            Diagnose(DiagnosticTopic::Registry, "key \"" + keyName + "\" not in \"" + path.string() + "\"");
+            return kRegistryFileNotFound;
+        case RegistryFileStatus::TooLarge:
+            Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() + "\"" + tooLarge);
+            return kRegistryBadFile;
+    }
     handle = nextHandle_++;
-    openKeys_[handle] = std::move(*values);
+    openKeys_[handle] = OpenKeyValues{keyName, std::move(key.values)};
     return kRegistrySuccess;
 }
 
@@ -281,8 +466,12 @@ long WineRegistry::QueryValue(RegistryHandle key, const std::string& valueName, 
                               unsigned char* data, std::uint32_t& size) {
     const auto open = openKeys_.find(key);
     if (open == openKeys_.end()) return kRegistryInvalidHandle;
-    const auto value = open->second.find(FoldCase(Utf8ToUtf16(valueName)));
-    if (value == open->second.end()) return kRegistryFileNotFound;
+    const std::string where = "value \"" + valueName + "\" of key \"" + open->second.name + "\"";
+    const auto value = open->second.values.find(FoldCase(Utf8ToUtf16(valueName)));
+    if (value == open->second.values.end()) {
+        Diagnose(DiagnosticTopic::Registry, where + " not found");
+        return kRegistryFileNotFound;
+    }
 
     std::string bytes = value->second.data;
     if (IsStringType(value->second.type)) {
@@ -295,18 +484,26 @@ long WineRegistry::QueryValue(RegistryHandle key, const std::string& valueName, 
         }
         bytes = Utf16ToWindows1252(units);
     }
+    // Sizes compare as size_t: the 32-bit count the interface hands back
+    // must never wrap around to a small number that would seem to fit.
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        Diagnose(DiagnosticTopic::Registry, where + " refused: " + std::to_string(bytes.size()) +
+                                                " bytes, more than a registry value can hold");
+        return kRegistryBadFile;
+    }
     type = value->second.type;
-    const auto needed = static_cast<std::uint32_t>(bytes.size());
     if (data == nullptr) {
-        size = needed;  // only the size was asked for
+        size = static_cast<std::uint32_t>(bytes.size());  // only the size was asked for
         return kRegistrySuccess;
     }
-    if (needed > size) {
-        size = needed;
+    if (bytes.size() > std::size_t{size}) {
+        Diagnose(DiagnosticTopic::Registry, where + " refused: " + std::to_string(bytes.size()) +
+                                                " bytes for a buffer of " + std::to_string(size));
+        size = static_cast<std::uint32_t>(bytes.size());
         return kRegistryMoreData;
     }
     std::memcpy(data, bytes.data(), bytes.size());
-    size = needed;
+    size = static_cast<std::uint32_t>(bytes.size());
     return kRegistrySuccess;
 }
 

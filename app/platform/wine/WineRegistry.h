@@ -24,25 +24,52 @@ struct RegistryFileValue {
 // Values of one key, by name folded to lower case ("" is the default value).
 using RegistryFileValues = std::map<std::u16string, RegistryFileValue>;
 
+// How much of a registry file is read at all. A real system.reg holds a few
+// megabytes in lines of at most a few kilobytes; a file or a line far beyond
+// that is damaged, and reading it whole would only cost memory and time.
+struct RegistryFileLimits {
+    std::uintmax_t maxFileBytes = std::uintmax_t{256} << 20;  // the whole file
+    std::size_t maxLineBytes = std::size_t{1} << 20;          // one line, continuations joined
+};
+
+enum class RegistryFileStatus {
+    Found,      // the key exists (a key that only has subkeys too, with no values)
+    NoSuchKey,  // the file has no such key
+    TooLarge,   // the file goes on past maxFileBytes: unreadable as a whole
+};
+
+struct RegistryFileKey {
+    RegistryFileStatus status = RegistryFileStatus::NoSuchKey;
+    RegistryFileValues values;  // for Found
+    // Lines longer than maxLineBytes, skipped like any line the reader does
+    // not understand; a section header among them ends the current key.
+    std::size_t longLinesSkipped = 0;
+};
+
 // Reads the values of `keyPath` ("Software\Microsoft\...", any case) from
-// a registry file in Wine's text format. Empty when the file has no such
-// key; a key that only has subkeys exists, with no values. Lines the reader
-// does not understand are skipped, as Wine skips them.
-std::optional<RegistryFileValues> ReadRegistryFileKey(std::istream& file, std::string_view keyPath);
+// a registry file in Wine's text format. Lines the reader does not
+// understand are skipped, as Wine skips them. Section headers that cannot
+// name the key are rejected on their first differing character, without
+// decoding the rest of them.
+RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath,
+                                    const RegistryFileLimits& limits = {});
 
 // The Windows error codes this reader answers with.
 constexpr long kRegistryFileNotFound = 2;   // ERROR_FILE_NOT_FOUND
 constexpr long kRegistryAccessDenied = 5;   // ERROR_ACCESS_DENIED
 constexpr long kRegistryInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 constexpr long kRegistryMoreData = 234;     // ERROR_MORE_DATA
+constexpr long kRegistryBadFile = 1009;     // ERROR_BADDB: the file is too large to be read
 
 // HKEY_LOCAL_MACHINE read from the prefix's system.reg. Only that root is
 // known (other roots answer "not found"); the file is read afresh at each
 // open, so a prefix created or changed while the program runs is seen.
 // Being read-only, it refuses any open that asks for more than KEY_READ.
+// A file over the limits' size opens nothing (kRegistryBadFile); a value
+// whose size a 32-bit count cannot hold is never handed over.
 class WineRegistry : public RegistryApi {
 public:
-    explicit WineRegistry(WineEnvironment environment);
+    explicit WineRegistry(WineEnvironment environment, RegistryFileLimits limits = {});
 
     long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
                  RegistryHandle& handle) override;
@@ -51,8 +78,14 @@ public:
     long CloseKey(RegistryHandle key) override;
 
 private:
+    struct OpenKeyValues {
+        std::string name;  // as asked for, for the diagnosis
+        RegistryFileValues values;
+    };
+
     WineEnvironment environment_;
-    std::map<RegistryHandle, RegistryFileValues> openKeys_;
+    RegistryFileLimits limits_;
+    std::map<RegistryHandle, OpenKeyValues> openKeys_;
     RegistryHandle nextHandle_ = 1;
 };
 

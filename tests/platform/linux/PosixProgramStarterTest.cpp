@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -21,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/platform/Diagnostics.h"
+#include "tests/platform/StartReasonShape.h"
 #include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
@@ -28,6 +32,7 @@ namespace tapirel {
 namespace {
 
 using testing::FixturePrefix;
+using testing::IsStartReason;
 using testing::ProcessEnded;
 using testing::WriteFile;
 
@@ -227,6 +232,7 @@ struct RefusalRow {
     const char* name;
     std::function<std::string(StarterFixture&, WineEnvironment&)> arrange;  // gives the path to start
     std::string mentioned;                                                   // part of the reason
+    std::string advice = {};  // what the reason tells the user to do, if anything
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
@@ -244,6 +250,8 @@ TEST_P(StarterRefusals, ThrowsAReasonAndStartsNothing) {
         FAIL() << "started " << path;
     } catch (const ProgramStartError& error) {
         EXPECT_NE(std::string(error.what()).find(row.mentioned), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(row.advice), std::string::npos) << error.what();
+        EXPECT_TRUE(IsStartReason(error.what()));
     }
     // The stand-in never opened the pipe: a reader that does not wait sees
     // no writer and reads nothing.
@@ -278,13 +286,21 @@ INSTANTIATE_TEST_SUITE_P(
                        e.path = "/nonexistent-folder";
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "Wine"},
+                   "Wine", "installez le paquet «\u00A0wine\u00A0»"},
         RefusalRow{"NoPrefixAndNoneCreated",
                    [](StarterFixture& f, WineEnvironment& e) {
                        e.winePrefix = (f.prefix.root() / "absent").string();
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "absent"},
+                   "absent", "lancez «\u00A0winecfg\u00A0» une fois"},
+        // Wine refuses a relative prefix; the home folder's is not used instead.
+        RefusalRow{"RelativePrefix",
+                   [](StarterFixture&, WineEnvironment& e) {
+                       e.winePrefix = "prefixe-relatif";
+                       e.home = "/nonexistent-home";
+                       return std::string(R"(C:\WINDOWS\regedit.exe)");
+                   },
+                   "«\u00A0prefixe-relatif\u00A0»", "n'est pas un chemin absolu"},
         RefusalRow{"NoPrefixVariableNorHome",
                    [](StarterFixture&, WineEnvironment& e) {
                        e.winePrefix.reset();
@@ -322,9 +338,218 @@ INSTANTIATE_TEST_SUITE_P(
                    "n'est pas valide"}),
     [](const ::testing::TestParamInfo<RefusalRow>& tested) { return std::string(tested.param.name); });
 
-TEST(SpawnDetached, ReportsWhyTheSystemRefused) {
-    EXPECT_EQ(SpawnDetached({"/nonexistent-folder/programme"}, {}), ENOENT);
-    EXPECT_EQ(SpawnDetached({}, {}), EINVAL);
+TEST(SpawnProgram, ReportsWhyTheSystemRefused) {
+    EXPECT_EQ(SpawnProgram({"/nonexistent-folder/programme"}, {}).error, ENOENT);
+    EXPECT_EQ(SpawnProgram({}, {}).error, EINVAL);
+}
+
+// ------------------------------------------------ what the program inherits
+
+// A descriptor without close-on-exec, a blocked signal and an ignored one in
+// this process, as a library or the desktop may leave them; the program
+// started sees none of them, and leads a session of its own.
+class CleanStart : public StarterFixture, public ::testing::WithParamInterface<DescriptorClosing> {
+protected:
+    static constexpr int kLeakedDescriptor = 37;
+
+    void SetUp() override {
+        ASSERT_EQ(::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, kLeakedDescriptor), kLeakedDescriptor);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask_), 0);
+        previousHangUp_ = ::signal(SIGHUP, SIG_IGN);
+    }
+    void TearDown() override {
+        ::close(kLeakedDescriptor);
+        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        ::signal(SIGHUP, previousHangUp_);
+    }
+
+private:
+    sigset_t previousMask_{};
+    void (*previousHangUp_)(int) = SIG_DFL;
+};
+
+// The bits of a /proc status mask ("SigIgn:\t...") for signals 1 to 31 and
+// 34 to 64. Signals 32 and 33 are the C library's own: it refuses to let
+// anyone set them, its posix_spawn leaves them ignored, and the started
+// program's C library takes them back when it needs them.
+std::uint64_t UserSignals(const std::string& line) {
+    return std::stoull(line.substr(line.find('\t') + 1), nullptr, 16) & ~(std::uint64_t{3} << 31);
+}
+
+TEST_P(CleanStart, NoDescriptorNoSignalStateAndItsOwnSession) {
+    const auto tool = prefix.root() / "outil";
+    // Shell built-ins only, so the shell never forks (it blocks every signal
+    // while it does) before reading its own state: $$ is the program itself.
+    WriteFile(tool, "#!/bin/sh\n{ if [ -e /proc/$$/fd/" + std::to_string(kLeakedDescriptor) +
+                        " ]; then echo ouvert; else echo ferme; fi\n"
+                        "  while read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
+                        "done < /proc/$$/status\n"
+                        "  read -r stat < /proc/$$/stat; set -- $stat; if [ \"$6\" = \"$$\" ]; then echo session; fi\n"
+                        "} > '" + record.string() + "'\n");
+    MakeExecutable(tool);
+
+    const SpawnedProcess spawned = SpawnProgram({tool.string()}, {}, GetParam());
+    ASSERT_EQ(spawned.error, 0);
+    const auto lines = Recorded();
+    int status = 0;
+    ASSERT_EQ(::waitpid(spawned.pid, &status, 0), spawned.pid);
+
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "ferme");
+    EXPECT_EQ(lines[1].substr(0, 7), "SigBlk:");
+    EXPECT_EQ(UserSignals(lines[1]), 0u) << lines[1];
+    EXPECT_EQ(lines[2].substr(0, 7), "SigIgn:");
+    EXPECT_EQ(UserSignals(lines[2]), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "session");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, CleanStart,
+                         ::testing::Values(DescriptorClosing::CloseFrom, DescriptorClosing::EachOpenOne),
+                         [](const ::testing::TestParamInfo<DescriptorClosing>& tested) {
+                             return std::string(tested.param == DescriptorClosing::CloseFrom ? "CloseFrom"
+                                                                                              : "EachOpenOne");
+                         });
+
+// The program is this process's child, collected when it ends: nothing is
+// left behind as a zombie, and its status was seen.
+TEST_F(StarterFixture, AnEndedProgramIsCollected) {
+    const auto tool = prefix.root() / "outil";
+    WriteFile(tool, "#!/bin/sh\nexit 0\n");
+    MakeExecutable(tool);
+    PosixProgramStarter starter(Environment());
+
+    const auto started = starter.Start(tool.string());
+    started->WaitUntilCollected();
+
+    siginfo_t info{};
+    errno = 0;
+    EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(started->pid()), &info, WEXITED | WNOHANG | WNOWAIT), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// ------------------------------------------------ failures told afterwards
+
+// A stand-in `wine` whose run ends as `script` says, in a folder of its own.
+std::string WineThat(StarterFixture& fixture, const std::string& script) {
+    const auto folder = fixture.prefix.root() / "autre-bin";
+    WriteFile(folder / "wine", "#!/bin/sh\n" + script + "\n");
+    MakeExecutable(folder / "wine");
+    return folder.string();
+}
+
+struct EarlyRow {
+    const char* name;
+    std::string script;              // the stand-in wine's body
+    bool underWine;                  // else the same script started directly
+    std::chrono::milliseconds window;
+    StartState expected;
+    std::string mentioned = {};      // part of the reason
+};
+
+void PrintTo(const EarlyRow& row, std::ostream* os) { *os << row.name; }
+
+class EarlyFailure : public StarterFixture, public ::testing::WithParamInterface<EarlyRow> {};
+
+constexpr std::chrono::milliseconds kAnHour{3600 * 1000};
+
+TEST_P(EarlyFailure, IsToldOnlyForAnErrorOfWineWithinTheWindow) {
+    const EarlyRow& row = GetParam();
+    WineEnvironment environment = Environment();
+    environment.path = WineThat(*this, row.script);
+    PosixProgramStarter starter(environment, row.window);
+
+    const auto started = starter.Start(row.underWine ? std::string(R"(C:\WINDOWS\regedit.exe)")
+                                                     : (prefix.root() / "autre-bin" / "wine").string());
+    started->WaitUntilCollected();
+    const StartCheck check = started->Check();
+
+    EXPECT_EQ(check.state, row.expected);
+    if (row.expected == StartState::FailedEarly) {
+        EXPECT_NE(check.reason.find(row.mentioned), std::string::npos) << check.reason;
+        EXPECT_TRUE(IsStartReason(check.reason));
+    } else {
+        EXPECT_EQ(check.reason, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EarlyFailure,
+    ::testing::Values(
+        EarlyRow{"ErrorStatusWithinTheWindow", "exit 53", true, kAnHour, StartState::FailedEarly,
+                 "Wine n'a pas pu lancer le programme, ou celui-ci s'est arrêté aussitôt (code de sortie\u00A053)."},
+        EarlyRow{"KilledWithinTheWindow", "kill -9 $$", true, kAnHour, StartState::FailedEarly, "signal\u00A09"},
+        EarlyRow{"SuccessWithinTheWindow", "exit 0", true, kAnHour, StartState::Settled},
+        EarlyRow{"ErrorStatusAfterTheWindow", "exit 53", true, std::chrono::milliseconds(0), StartState::Settled},
+        // Only Wine's failures to run a file are told: a Unix program's
+        // status is its own business.
+        EarlyRow{"UnixProgramsAreNotJudged", "exit 53", false, kAnHour, StartState::Settled}),
+    [](const ::testing::TestParamInfo<EarlyRow>& tested) { return std::string(tested.param.name); });
+
+// While the program runs, the verdict waits for the window to pass; once it
+// has passed, a running program has settled.
+TEST_F(StarterFixture, ARunningProgramIsWatchedOnlyDuringTheWindow) {
+    WineEnvironment environment = Environment();
+    // Runs until the test makes the file "fin".
+    const auto end = prefix.root() / "fin";
+    environment.path = WineThat(*this, "until [ -e '" + end.string() + "' ]; do sleep 0.01; done");
+    PosixProgramStarter watching(environment, kAnHour);
+    PosixProgramStarter past(environment, std::chrono::milliseconds(0));
+
+    const auto first = watching.Start(R"(C:\WINDOWS\regedit.exe)");
+    const auto second = past.Start(R"(C:\WINDOWS\regedit.exe)");
+    EXPECT_EQ(first->Check().state, StartState::Watching);
+    EXPECT_EQ(second->Check().state, StartState::Settled);
+
+    WriteFile(end, "");
+    first->WaitUntilCollected();
+    second->WaitUntilCollected();
+    EXPECT_EQ(first->Check().state, StartState::Settled);
+}
+
+// ------------------------------------------------------------- diagnosis
+
+std::mutex g_diagnosisMutex;
+std::vector<std::string> g_diagnosis;
+
+void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    if (topic == DiagnosticTopic::ProgramStart) g_diagnosis.emplace_back(message);
+}
+
+class StartDiagnosis : public StarterFixture {
+protected:
+    StartDiagnosis() {
+        g_diagnosis.clear();
+        SetDiagnosticSink(&RecordDiagnosis);
+    }
+    ~StartDiagnosis() override { SetDiagnosticSink(nullptr); }
+
+    bool Told(const std::string& piece) {
+        const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+        for (const std::string& message : g_diagnosis) {
+            if (message.find(piece) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+// What the message box leaves out: where wine was looked for, and Wine's
+// own exit status.
+TEST_F(StartDiagnosis, TellsTheFoldersTriedAndWinesStatus) {
+    WineEnvironment environment = Environment();
+    environment.path = "/nonexistent-folder:relatif";
+    EXPECT_THROW(PosixProgramStarter(environment).Start(R"(C:\WINDOWS\regedit.exe)"), ProgramStartError);
+    EXPECT_TRUE(Told("\"/nonexistent-folder/wine\", \"relatif/wine\" (relative, skipped)"));
+
+    environment.path = WineThat(*this, "exit 53");
+    const auto started = PosixProgramStarter(environment).Start(R"(C:\WINDOWS\regedit.exe)");
+    started->WaitUntilCollected();
+    EXPECT_TRUE(Told("exit status 53"));
+    EXPECT_TRUE(Told("WINEPREFIX=\"" + prefix.prefix().string() + "\""));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "app/platform/NativePlatform.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/windows/WindowsProgramStarter.h"
+#include "tests/platform/StartReasonShape.h"
 #include "tests/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {
@@ -117,6 +119,7 @@ TEST_P(ProgramStartRefusalTest, ThrowsAndStartsNothing) {
         ADD_FAILURE() << "started " << path;
     } catch (const ProgramStartError& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().reason), std::string::npos) << error.what();
+        EXPECT_TRUE(IsStartReason(error.what()));
     }
 
     std::vector<std::wstring> names;
@@ -128,13 +131,15 @@ TEST_P(ProgramStartRefusalTest, ThrowsAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ProgramStartRefusalTest,
     ::testing::Values(
-        RefusedCase{"MissingFile", "absent.exe", false, {}, "erreur Windows 2"},
-        RefusedCase{"MissingFolder", "absent\\tool.exe", false, {}, "erreur Windows 3"},
+        RefusedCase{"MissingFile", "absent.exe", false, {}, "le fichier est introuvable."},
+        RefusedCase{"MissingFolder", "absent\\tool.exe", false, {}, "le dossier qui doit contenir le fichier est introuvable."},
         // The exact file only: no ".exe" is added to a name without it.
-        RefusedCase{"NoExtensionAdded", "tool", false, {{L"tool.exe", "probe"}}, "erreur Windows"},
-        RefusedCase{"Folder", "dossier", false, {{L"dossier\\notes.txt", "x"}}, "erreur Windows"},
+        RefusedCase{"NoExtensionAdded", "tool", false, {{L"tool.exe", "probe"}}, "le fichier est introuvable."},
+        // Windows refuses a folder as access denied, Wine as an invalid
+        // handle, which it words itself: only the reason's form is checked.
+        RefusedCase{"Folder", "dossier", false, {{L"dossier\\notes.txt", "x"}}, ""},
         RefusedCase{"NotAProgram", "notes.exe", false, {{L"notes.exe", "plain text, not a program"}},
-                    "erreur Windows"},
+                    "le fichier n'est pas un programme que Windows sait démarrer."},
         RefusedCase{"BatchFile", "script.bat", false, {{L"script.bat", "@exit 0\r\n"}}, "fichier de commandes"},
         RefusedCase{"CommandFile", "Script.CMD", false, {{L"Script.CMD", "@exit 0\r\n"}}, "fichier de commandes"},
         // Windows drops trailing dots and blanks, so this names script.bat.
@@ -144,6 +149,47 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"QuoteInPath", "to\"ol.exe", false, {{L"tool.exe", "probe"}}, "caractère interdit"},
         RefusedCase{"NotUtf8", "\xff\xfe.exe", false, {}, "pas un texte valide"}),
     [](const ::testing::TestParamInfo<RefusedCase>& row) { return std::string(row.param.name); });
+
+struct ReasonCase {
+    const char* name;
+    unsigned long error;
+    std::string reason;  // the whole reason, or its opening for the system's own words
+    bool whole;
+};
+
+void PrintTo(const ReasonCase& row, std::ostream* out) { *out << row.name; }
+
+class StartFailureReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+// The common causes in this program's French; any other in the system's
+// words after a French opening, never a bare number.
+TEST_P(StartFailureReasons, AreOneFrenchClause) {
+    const std::string reason = windows::StartFailureReason(GetParam().error);
+    if (GetParam().whole) {
+        EXPECT_EQ(reason, GetParam().reason);
+    } else {
+        EXPECT_EQ(reason.substr(0, GetParam().reason.size()), GetParam().reason) << reason;
+        EXPECT_GT(reason.size(), GetParam().reason.size() + 1) << reason;
+    }
+    EXPECT_TRUE(IsStartReason(reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, StartFailureReasons,
+    ::testing::Values(
+        ReasonCase{"FileNotFound", ERROR_FILE_NOT_FOUND, "le fichier est introuvable.", true},
+        ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND, "le dossier qui doit contenir le fichier est introuvable.",
+                   true},
+        ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, "l'accès au fichier est refusé.", true},
+        ReasonCase{"BadExeFormat", ERROR_BAD_EXE_FORMAT,
+                   "le fichier n'est pas un programme que Windows sait démarrer.", true},
+        // ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers lack.
+        ReasonCase{"ElevationRequired", 740, "le programme ne démarre qu'avec les droits d'administrateur.", true},
+        ReasonCase{"OtherCodeInTheSystemsWords", ERROR_NOT_ENOUGH_MEMORY,
+                   "le système a refusé de le démarrer\u00A0: ", false},
+        ReasonCase{"CodeTheSystemCannotName", 0x2000ABCDul,
+                   "le système a refusé de le démarrer (code\u00A0536914893).", true}),
+    [](const ::testing::TestParamInfo<ReasonCase>& row) { return std::string(row.param.name); });
 
 // The start returns at once: the probe waits for the test to release it,
 // which the test can only do once the start call has returned.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "about/SystemInformation.h"
+#include "app/platform/Diagnostics.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "tests/support/WinePrefixFixture.h"
@@ -57,6 +61,19 @@ const std::string kKey = R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)";
 
 std::string Z(const std::string& text) { return text + '\0'; }
 
+// Limits as the backend has them, for the lines built below.
+constexpr std::size_t kLineLimit = RegistryFileLimits{}.maxLineBytes;
+
+// A value line of exactly `length` bytes: "PATH"="aaa…".
+std::string PathLineOf(std::size_t length) { return "\"PATH\"=\"" + std::string(length - 9, 'a') + "\"\n"; }
+
+// Hex data wrapped over many lines, as Wine wraps it, `bytes` bytes long.
+std::string WrappedHex(std::size_t bytes) {
+    std::string text = "\"PATH\"=hex:";
+    for (std::size_t i = 1; i < bytes; ++i) text += i % 25 == 0 ? "41,\\\n  " : "41,";
+    return text + "41\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, WineRegistryReads,
     ::testing::Values(
@@ -100,7 +117,34 @@ INSTANTIATE_TEST_SUITE_P(
                 2, 0, 0, ""},
         ReadRow{"MissingKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(SOFTWARE\Microsoft\Shared Tools Location)", "MSINFO",
                 2, 0, 0, ""},
-        ReadRow{"MissingValue", kMsinfo + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""}),
+        ReadRow{"MissingValue", kMsinfo + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""},
+        // A logical line longer than the limit is not stored: skipped as
+        // a line not understood, and what follows it reads as usual.
+        ReadRow{"LineAtTheLimitIsRead", kMsinfo + PathLineOf(kLineLimit), kKey, "PATH", 0, 234, 0, ""},
+        ReadRow{"LineOverTheLimitIsSkipped", kMsinfo + PathLineOf(kLineLimit + 1), kKey, "PATH", 0, 2, 0, ""},
+        ReadRow{"ValueAfterALongLineIsRead", kMsinfo + PathLineOf(kLineLimit + 1) + "\"AUTRE\"=\"x\"\n", kKey,
+                "AUTRE", 0, 0, 1, Z("x")},
+        ReadRow{"ContinuationChainOverTheLimitIsSkipped",
+                kMsinfo + WrappedHex(kLineLimit / 3 + 1) + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""},
+        ReadRow{"LineAfterALongChainIsRead", kMsinfo + WrappedHex(kLineLimit / 3 + 1) + "\"AUTRE\"=\"x\"\n", kKey,
+                "AUTRE", 0, 0, 1, Z("x")},
+        // A header too long to read ends the key it followed.
+        ReadRow{"LongSectionHeaderEndsTheKey",
+                kMsinfo + "[Software\\\\" + std::string(kLineLimit, 'k') + "]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 2,
+                0, ""},
+        // Section names that need decoding still match the key.
+        ReadRow{"HexEscapeInTheSectionName",
+                "[Software\\\\Microsoft\\\\Shared Tools\\\\MSIn\\x66o]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 0, 1,
+                Z("x")},
+        ReadRow{"EscapedLetterInTheSectionName",
+                "[Soft\\ware\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 0, 1,
+                Z("x")},
+        ReadRow{"AccentedSectionName", "[Software\\\\CAF\xC3\x89]\n\"PATH\"=\"x\"\n", "software\\caf\xC3\xA9",
+                "PATH", 0, 0, 1, Z("x")},
+        ReadRow{"LongerSectionNameIsAnotherKey", "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO32]\n\"PATH\"=\"x\"\n",
+                kKey, "PATH", 2, 0, 0, ""},
+        ReadRow{"SectionNameOfAnotherCaseOnly", "[SOFTWARE\\\\microsoft\\\\SHARED TOOLS\\\\msinfo]\n\"PATH\"=\"x\"\n",
+                kKey, "PATH", 0, 0, 1, Z("x")}),
     [](const ::testing::TestParamInfo<ReadRow>& tested) { return std::string(tested.param.name); });
 
 TEST(WineRegistry, OnlyTheMachineRootAndOnlyForReading) {
@@ -153,6 +197,52 @@ TEST(WineRegistry, NoPrefixOrNoRegistryFileMeansNoKey) {
     EXPECT_FALSE(std::filesystem::exists(prefix.root() / "absent"));
 }
 
+// A system.reg far larger than any real one is not read at all: refused
+// from its size, before a byte of it is read.
+TEST(WineRegistry, AFileOverTheSizeLimitOpensNothing) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"x\"\n");
+    // Sparse: the zeros that make it long take no room on the disk.
+    std::filesystem::resize_file(prefix.prefix() / "system.reg", RegistryFileLimits{}.maxFileBytes + 1);
+    WineRegistry registry(prefix.Environment());
+    RegistryHandle handle = 0;
+
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), kRegistryBadFile);
+    EXPECT_EQ(handle, 0u);
+}
+
+struct LimitRow {
+    const char* name;
+    std::size_t fileBytes;  // the file: the key and its value, then blank lines up to this size
+    RegistryFileLimits limits;
+    RegistryFileStatus expected;
+};
+
+void PrintTo(const LimitRow& row, std::ostream* os) { *os << row.name; }
+
+class RegistryFileSize : public ::testing::TestWithParam<LimitRow> {};
+
+// The reader counts what it reads, so a file that grows while it is read,
+// or a stream of unknown size, stops at the limit too.
+TEST_P(RegistryFileSize, IsCountedAsItIsRead) {
+    const LimitRow& row = GetParam();
+    std::string file = kMsinfo + "\"PATH\"=\"x\"\n";
+    file.resize(row.fileBytes, '\n');
+    std::istringstream stream(file);
+
+    const RegistryFileKey key = ReadRegistryFileKey(stream, kKey, row.limits);
+
+    EXPECT_EQ(key.status, row.expected);
+    EXPECT_EQ(key.values.size(), row.expected == RegistryFileStatus::Found ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RegistryFileSize,
+    ::testing::Values(LimitRow{"AtTheLimit", 200, {200, 100}, RegistryFileStatus::Found},
+                      LimitRow{"OneByteOver", 201, {200, 100}, RegistryFileStatus::TooLarge},
+                      LimitRow{"FarOverWithTheKeyFirst", 5000, {200, 100}, RegistryFileStatus::TooLarge}),
+    [](const ::testing::TestParamInfo<LimitRow>& tested) { return std::string(tested.param.name); });
+
 TEST(WineRegistry, ReadsTheFileAsItIsAtEachOpen) {
     FixturePrefix prefix;
     prefix.WriteSystemReg("");
@@ -179,6 +269,39 @@ TEST(WineRegistry, HomeFolderPrefixWhenNoneIsNamed) {
     // Wine refuses a relative prefix, and so does this reader.
     WineRegistry relative(WineEnvironment{std::string("prefix"), home.string(), std::nullopt});
     EXPECT_EQ(relative.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 2);
+}
+
+// What the lookup's "not available" leaves out: which file was read, and
+// why a value was refused.
+std::mutex g_diagnosisMutex;
+std::vector<std::string> g_diagnosis;
+
+void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    if (topic == DiagnosticTopic::Registry) g_diagnosis.emplace_back(message);
+}
+
+TEST(WineRegistry, DiagnosisNamesTheFileAndTheRefusal) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"" + std::string(1100, 'a') + "\"\n");
+    WineRegistry registry(prefix.Environment());
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordDiagnosis);
+
+    RegistryHandle handle = 0;
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, R"(SOFTWARE\Absent)", kKeyRead, handle), 2);
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, kKey, kKeyRead, handle), 0);
+    std::array<unsigned char, 1024> buffer{};
+    std::uint32_t size = buffer.size();
+    std::uint32_t type = 0;
+    EXPECT_EQ(registry.QueryValue(handle, "PATH", type, buffer.data(), size), 234);
+    registry.CloseKey(handle);
+    SetDiagnosticSink(nullptr);
+
+    const std::string file = (prefix.prefix() / "system.reg").string();
+    EXPECT_EQ(g_diagnosis, (std::vector<std::string>{
+                               "key \"SOFTWARE\\Absent\" not in \"" + file + "\"",
+                               "value \"PATH\" of key \"" + kKey + "\" refused: 1101 bytes for a buffer of 1024"}));
 }
 
 // ----------------------------------------------------------- WineFileProbe
