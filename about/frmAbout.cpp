@@ -74,8 +74,7 @@ frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
     linePalette.setColor(QPalette::Window, colours::kLineGrey);
     line1_->setPalette(linePalette);
 
-    setTabOrder(cmdOK_, cmdSysInfo_);
-    setTabOrder(cmdSysInfo_, picture1_);
+    SetFocusOrder({cmdOK_, cmdSysInfo_, picture1_});
 
     // Esc presses OK; Enter presses the focused button, or OK when the focus
     // is elsewhere (on the picture), as in a dialog box.
@@ -91,7 +90,6 @@ frmAbout::frmAbout(PlatformServices& platform, QWidget* parent)
 
     // Its own fixed place on the screen, not centred on its owner.
     placeClientAt(2340, 1935);
-    cmdOK_->setFocus();
 
     Form_Load();
 }

@@ -67,10 +67,7 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     quitterFont.setItalic(true);
     quitter_->setFont(quitterFont);
 
-    setTabOrder(picture6_, picture3_);
-    setTabOrder(picture3_, picture1_);
-    setTabOrder(picture1_, quitter_);
-    picture6_->setFocus();
+    SetFocusOrder({picture6_, picture3_, picture1_, quitter_});
 
     connect(picture6_, &PictureBox::clicked, this, &Form1::OpenCalculator);
     connect(picture3_, &PictureBox::clicked, this, &Form1::OpenDateTime);

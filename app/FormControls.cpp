@@ -62,6 +62,11 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
     return box;
 }
 
+void SetFocusOrder(const QList<QWidget*>& controls) {
+    for (qsizetype i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+    if (!controls.isEmpty()) controls.first()->setFocus();
+}
+
 QAction* AddAboutItem(QMenuBar* menuBar, const char* name, QWidget* window, PlatformServices& platform) {
     return ConnectAboutItem(menuBar->addAction(QStringLiteral("A Propos de")), name, window, platform);
 }

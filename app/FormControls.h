@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <QList>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -56,6 +58,10 @@ CaptionButton* MakeButton(QWidget* parent, const QString& name, const QString& c
 // and follows its window to a screen of another scale.
 PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& accessibleName, const QRect& place,
                            const QString& picture);
+
+// The window's focus order, first to last; the first control has the focus
+// when the window opens.
+void SetFocusOrder(const QList<QWidget*>& controls);
 
 // The "A Propos de" item: on the menu bar itself, or in a menu ("Aide"); it
 // opens the About window modally over `window`.

@@ -125,22 +125,17 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
                           QStringLiteral("Virgule"));
     percent_ = MakeKey(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
                           QStringLiteral("Pour cent"));
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        engine_.PressCancel();
-        ShowReadout();
-    });
-    connect(cancelEntry_, &QPushButton::clicked, this, [this] {
-        engine_.PressCancelEntry();
-        ShowReadout();
-    });
-    connect(decimal_, &QPushButton::clicked, this, [this] {
-        engine_.PressDecimal();
-        ShowReadout();
-    });
-    connect(percent_, &QPushButton::clicked, this, [this] {
-        engine_.PressPercent();
-        ShowReadout();
-    });
+    // Each of these keys is one engine operation, and the readout shows its result.
+    const auto pressOnClick = [this](QPushButton* key, void (CalculatorEngine::*press)()) {
+        connect(key, &QPushButton::clicked, this, [this, press] {
+            (engine_.*press)();
+            ShowReadout();
+        });
+    };
+    pressOnClick(cancel_, &CalculatorEngine::PressCancel);
+    pressOnClick(cancelEntry_, &CalculatorEngine::PressCancelEntry);
+    pressOnClick(decimal_, &CalculatorEngine::PressDecimal);
+    pressOnClick(percent_, &CalculatorEngine::PressPercent);
 
     label1_ = MakeAmountLabel(client(), "Label1", QStringLiteral("Montant en Franc"), 3240);
     montantff_ = MakeAmountBox(client(), "montantff", QStringLiteral("Entrez ici votre somme en Franc"), 3240, label1_);
@@ -162,13 +157,11 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
 
     // The focus order: the digits from 0 to 9, C, CE, +, -, X, /, =, %, the
     // decimal key, then the converter (the labels take no focus).
-    QWidget* const order[] = {number_[0],   number_[1],    number_[2],  number_[3],      number_[4],
-                              number_[5],   number_[6],    number_[7],  number_[8],      number_[9],
-                              cancel_,      cancelEntry_,  operator_[1], operator_[3],   operator_[2],
-                              operator_[0], operator_[4],  percent_,    decimal_,        montantff_,
-                              montanteuro_, boutonFFenEuro_, boutonEuroEnFF_, command1_};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    number_[0]->setFocus();
+    SetFocusOrder({number_[0],   number_[1],    number_[2],  number_[3],      number_[4],
+                   number_[5],   number_[6],    number_[7],  number_[8],      number_[9],
+                   cancel_,      cancelEntry_,  operator_[1], operator_[3],   operator_[2],
+                   operator_[0], operator_[4],  percent_,    decimal_,        montantff_,
+                   montanteuro_, boutonFFenEuro_, boutonEuroEnFF_, command1_});
 
     placeClientAt(2580, 2745);
 

@@ -68,10 +68,7 @@ Form4::Form4(PlatformServices& platform, QWidget* parent)
     command3_->setAccessibleName(QStringLiteral("Modifier la date"));
     command4_ = MakeButton(client(), QStringLiteral("Command4"), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
 
-    setTabOrder(command1_, command2_);
-    setTabOrder(command2_, command3_);
-    setTabOrder(command3_, command4_);
-    command1_->setFocus();
+    SetFocusOrder({command1_, command2_, command3_, command4_});
 
     connect(command1_, &QPushButton::clicked, this, &Form4::ShowDate);
     connect(command2_, &QPushButton::clicked, this, &Form4::ShowTime);

@@ -52,7 +52,7 @@ Form3::Form3(PlatformServices& platform, QWidget* parent)
     label1_ = MakeFilledLabel(client(), "Label1", QStringLiteral("Programes de Windows XP"),
                               TwipsRect(2280, 360, 5295, 735), colours::kRed);
 
-    QWidget* previous = nullptr;
+    QList<QWidget*> focusOrder;
     for (const ToolButton& tool : kToolButtons) {
         const QString caption = QString::fromUtf8(tool.caption);
         auto* button = MakeButton(client(), QStringLiteral("Command%1").arg(tool.number), caption,
@@ -61,17 +61,15 @@ Form3::Form3(PlatformServices& platform, QWidget* parent)
         const std::string path = tool.path;
         connect(button, &QPushButton::clicked, this, [this, caption, path] { StartTool(caption, path); });
         commands_[tool.number - 1] = button;
-        if (previous) setTabOrder(previous, button);
-        previous = button;
+        focusOrder << button;
     }
 
     auto* quit = MakeButton(client(), QStringLiteral("Command8"), QStringLiteral("Quitter"),
                             TwipsRect(3120, 5640, 1215, kButtonHeight));
     quit->setAutoDefault(true);
     commands_[7] = quit;
-    setTabOrder(previous, quit);
     connect(quit, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
-    commands_[0]->setFocus();
+    SetFocusOrder(focusOrder << quit);
 }
 
 QPushButton* Form3::Command(int number) const {
