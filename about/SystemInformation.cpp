@@ -85,8 +85,7 @@ bool GetKeyValue(RegistryApi& registry, std::uint32_t KeyRoot, std::string& KeyN
     const std::uint32_t kept = buffer[size - 1] == 0 ? size - 1 : size;
     switch (type) {
         case kTypeText:
-            KeyVal = registry.AnsiToUtf8(
-                std::string_view(reinterpret_cast<const char*>(buffer.data()), kept));
+            KeyVal = registry.AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(buffer.data()), kept));
             break;
         case kTypeNumber:
             KeyVal = NumberText(buffer.data(), size);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/platform/FileProbe.h"
-#include "app/platform/RegistryApi.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/RegistryApi.h"
 
 namespace tapirel {
 
@@ -55,6 +55,6 @@ bool GetKeyValue(RegistryApi& registry, std::uint32_t KeyRoot, std::string& KeyN
 // escapes it. Returns the started tool, for the caller to watch its first
 // seconds; null when the message was shown.
 std::unique_ptr<StartedProgram> StartSysInfo(RegistryApi& registry, FileProbe& files, ProgramStarter& programs,
-                  const std::function<void(const std::string&)>& showMessage);
+                                             const std::function<void(const std::string&)>& showMessage);
 
 }  // namespace tapirel

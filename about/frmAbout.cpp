@@ -98,7 +98,8 @@ void frmAbout::Form_Load() {
     const QString title = QString::fromStdString(ApplicationTitle());
     const VersionNumbers version = ApplicationVersion();
     setWindowTitle(QStringLiteral("À propos de ") + title);
-    lblVersion_->setText(QStringLiteral("Version %1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision));
+    lblVersion_->setText(
+        QStringLiteral("Version %1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision));
     lblTitle_->setText(title);
 }
 

@@ -6,8 +6,6 @@ namespace tapirel {
 
 std::string ApplicationTitle() { return TAPIREL_APPLICATION_TITLE; }
 
-VersionNumbers ApplicationVersion() {
-    return {TAPIREL_VERSION_MAJOR, TAPIREL_VERSION_MINOR, TAPIREL_VERSION_PATCH};
-}
+VersionNumbers ApplicationVersion() { return {TAPIREL_VERSION_MAJOR, TAPIREL_VERSION_MINOR, TAPIREL_VERSION_PATCH}; }
 
 }  // namespace tapirel

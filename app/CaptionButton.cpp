@@ -25,9 +25,7 @@ int CaptionButton::captionFlags() const {
     return flags;
 }
 
-QFont CaptionButton::captionFont() const {
-    return FittingCaptionFont(font(), captionRect(), captionFlags(), text());
-}
+QFont CaptionButton::captionFont() const { return FittingCaptionFont(font(), captionRect(), captionFlags(), text()); }
 
 bool CaptionButton::isWrapped() const {
     const QRect box = captionRect();

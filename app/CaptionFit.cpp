@@ -50,8 +50,7 @@ QFont CaptionLabel::captionFont() const { return FittingCaptionFont(font(), cont
 void CaptionLabel::paintEvent(QPaintEvent* event) {
     const QFont fitting = captionFont();
     // Rich text keeps QLabel's own drawing; the filled labels hold plain text.
-    const bool rich =
-        textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
     if (fitting == font() || rich) {
         QLabel::paintEvent(event);
         return;

@@ -13,8 +13,8 @@
 #include "app/PictureBox.h"
 #include "app/Pictures.h"
 #include "app/WindowServices.h"
-#include "calculator/Calculatrice.h"
 #include "calculator/CalculatorEngine.h"
+#include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"
 #include "tools/Form3.h"
 
@@ -60,7 +60,8 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     label1_ = MakeFilledLabel(client(), "Label1", QStringLiteral("Programme fait par ZEPHIRAUD"),
                               TwipsRect(2400, 1560, 3255, 975), colours::kGreen);
 
-    quitter_ = MakeButton(client(), QStringLiteral("Quitter"), QStringLiteral("Quitter"), TwipsRect(2520, 3480, 1695, 615));
+    quitter_ =
+        MakeButton(client(), QStringLiteral("Quitter"), QStringLiteral("Quitter"), TwipsRect(2520, 3480, 1695, 615));
     QFont quitterFont(QStringLiteral("Tempus Sans ITC"));
     quitterFont.setPointSizeF(9.75);
     quitterFont.setBold(true);

@@ -35,8 +35,8 @@ QRect TwipsRect(int left, int top, int width, int height) {
     return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
-FormWindow::FormWindow(const QString& caption, int clientWidthTwips, int clientHeightTwips,
-                       const QColor& background, bool fixedSize, QWidget* parent)
+FormWindow::FormWindow(const QString& caption, int clientWidthTwips, int clientHeightTwips, const QColor& background,
+                       bool fixedSize, QWidget* parent)
     : QWidget(parent, Qt::Window),
       client_(new QWidget(this)),
       clientSize_(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips)),

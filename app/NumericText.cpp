@@ -44,8 +44,8 @@ std::string NumberToText(double number) {
 
     // Shortest round-trip digits in scientific form: "d[.ddd]e[+-]xx".
     std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(number),
-                                   std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(number), std::chars_format::scientific);
     (void)ec;  // 64 characters always hold a double
     const std::string_view sci(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     const auto ePos = sci.find('e');
@@ -55,8 +55,7 @@ std::string NumberToText(double number) {
     }
     int exponent = 0;
     const auto expText = sci.substr(ePos + 1);
-    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0), expText.data() + expText.size(),
-                    exponent);
+    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0), expText.data() + expText.size(), exponent);
 
     std::string text = number < 0 ? "-" : "";
     if (exponent >= kPlainMinExponent && exponent <= kPlainMaxExponent) {
@@ -141,8 +140,8 @@ DecimalNumber ReadDecimal(std::string_view text) {
     // The last significant digit stands for 10^place: places count from the
     // comma, or from the end of the digits when there is none.
     const std::size_t point = comma == std::string_view::npos ? end : comma;
-    const std::int64_t place = last < point ? static_cast<std::int64_t>(point - last - 1)
-                                            : -static_cast<std::int64_t>(last - point);
+    const std::int64_t place =
+        last < point ? static_cast<std::int64_t>(point - last - 1) : -static_cast<std::int64_t>(last - point);
     number.exponent = exponent + place;
     return number;
 }

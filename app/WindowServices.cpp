@@ -58,13 +58,16 @@ void InstallFrenchLanguage(QApplication& app) {
 void InstallFontSubstitutes() {
     // Liberation Sans has Arial's metrics; the bitmap "System" and
     // "MS Sans Serif" fonts were plain sans serifs of about the same width.
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("System"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("System"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     // A calligraphic face for the hand-lettered "Quitter" button.
-    QFont::insertSubstitutions(QStringLiteral("Tempus Sans ITC"),
-                               {QStringLiteral("URW Chancery L"), QStringLiteral("Z003"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Tempus Sans ITC"),
+        {QStringLiteral("URW Chancery L"), QStringLiteral("Z003"), QStringLiteral("DejaVu Sans")});
 }
 
 }  // namespace tapirel

@@ -10,8 +10,8 @@
 namespace {
 
 const std::vector<std::string>& Amounts() {
-    static const std::vector<std::string> amounts = {"1", "12,5", "11500", "-500", "6559,57", "0,03279785",
-                                                     "1234567890123,45", "1E+30"};
+    static const std::vector<std::string> amounts = {
+        "1", "12,5", "11500", "-500", "6559,57", "0,03279785", "1234567890123,45", "1E+30"};
     return amounts;
 }
 

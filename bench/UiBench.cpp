@@ -388,14 +388,14 @@ void Register() {
         {"frmAbout", Make<tapirel::frmAbout>},
     };
     for (const auto& [name, make] : windows) {
-        configure(benchmark::RegisterBenchmark((std::string("BM_OpenAndClose/") + name).c_str(),
-                                               [name = std::string(name), make = make](benchmark::State& state) {
-                                                   OpenAndClose(state, name, make);
-                                               }));
+        configure(benchmark::RegisterBenchmark(
+            (std::string("BM_OpenAndClose/") + name).c_str(),
+            [name = std::string(name), make = make](benchmark::State& state) { OpenAndClose(state, name, make); }));
     }
     configure(benchmark::RegisterBenchmark("BM_KeyClickToReadout", BM_KeyClickToReadout));
     configure(benchmark::RegisterBenchmark("BM_ConversionClick", BM_ConversionClick));
-    configure(benchmark::RegisterBenchmark("BM_SysInfoLookup", BM_SysInfoLookup)->ArgName("folderOnly")->Arg(0)->Arg(1));
+    configure(
+        benchmark::RegisterBenchmark("BM_SysInfoLookup", BM_SysInfoLookup)->ArgName("folderOnly")->Arg(0)->Arg(1));
 }
 
 }  // namespace

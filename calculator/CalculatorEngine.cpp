@@ -12,24 +12,36 @@ constexpr std::int16_t kStalledCount = 3;
 
 std::string_view CalculatorEngine::EntryStateText(EntryKind kind) {
     switch (kind) {
-        case EntryKind::None: return "NONE";
-        case EntryKind::Nums: return "NUMS";
-        case EntryKind::Ops: return "OPS";
-        case EntryKind::Neg: return "NEG";
-        case EntryKind::CancelEntry: return "CE";
+        case EntryKind::None:
+            return "NONE";
+        case EntryKind::Nums:
+            return "NUMS";
+        case EntryKind::Ops:
+            return "OPS";
+        case EntryKind::Neg:
+            return "NEG";
+        case EntryKind::CancelEntry:
+            return "CE";
     }
     return "NONE";
 }
 
 std::string_view CalculatorEngine::OperatorCaption(Operator op) {
     switch (op) {
-        case Operator::None: return " ";
-        case Operator::Add: return "+";
-        case Operator::Subtract: return "-";
-        case Operator::Multiply: return "X";
-        case Operator::Divide: return "/";
-        case Operator::Equals: return "=";
-        case Operator::Percent: return "%";
+        case Operator::None:
+            return " ";
+        case Operator::Add:
+            return "+";
+        case Operator::Subtract:
+            return "-";
+        case Operator::Multiply:
+            return "X";
+        case Operator::Divide:
+            return "/";
+        case Operator::Equals:
+            return "=";
+        case Operator::Percent:
+            return "%";
     }
     return " ";
 }
@@ -132,11 +144,19 @@ void CalculatorEngine::PressOperator(std::string_view caption) {
                 double result = 0.0;
                 bool store = true;
                 switch (pendingOp_) {
-                    case Operator::Add: result = left + right; break;
-                    case Operator::Subtract: result = left - right; break;
+                    case Operator::Add:
+                        result = left + right;
+                        break;
+                    case Operator::Subtract:
+                        result = left - right;
+                        break;
                     case Operator::Multiply:
-                    case Operator::Percent: result = left * right; break;
-                    case Operator::Equals: result = right; break;
+                    case Operator::Percent:
+                        result = left * right;
+                        break;
+                    case Operator::Equals:
+                        result = right;
+                        break;
                     case Operator::Divide:
                         if (right == 0.0) {
                             Raise(Notification::DivisionByZero);
@@ -162,8 +182,8 @@ void CalculatorEngine::PressOperator(std::string_view caption) {
             }
             // A refused computation shows Accumulator as it was; never stored yet
             // (the percent key pressed first), it reads, and shows, as 0.
-            readoutText_ = NumberToText(std::holds_alternative<std::monostate>(accumulator_) ? FieldValue(0.0)
-                                                                                           : accumulator_);
+            readoutText_ =
+                NumberToText(std::holds_alternative<std::monostate>(accumulator_) ? FieldValue(0.0) : accumulator_);
             operandCount_ = 1;
             break;
         }

@@ -30,9 +30,9 @@ public:
     void SetNotificationHandler(NotificationHandler handler) { notify_ = std::move(handler); }
 
     void Load();
-    void PressNumber(std::string_view digit);   // "0" to "9"
+    void PressNumber(std::string_view digit);  // "0" to "9"
     void PressDecimal();
-    void PressOperator(std::string_view op);    // "+", "-", "X", "/" or "="
+    void PressOperator(std::string_view op);  // "+", "-", "X", "/" or "="
     void PressPercent();
     void PressCancel();
     void PressCancelEntry();

@@ -107,24 +107,24 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
 
     for (int i = 0; i < 10; ++i) {
         const QString digit = QString::number(i);
-        number_[static_cast<std::size_t>(i)] = MakeKey(client(), QStringLiteral("Number(%1)").arg(i), digit,
-                                                          KeyRect(kNumberPlace[i]), digit);
+        number_[static_cast<std::size_t>(i)] =
+            MakeKey(client(), QStringLiteral("Number(%1)").arg(i), digit, KeyRect(kNumberPlace[i]), digit);
         connect(number_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { NumberClick(i); });
     }
     for (int i = 0; i < 5; ++i) {
         operator_[static_cast<std::size_t>(i)] =
             MakeKey(client(), QStringLiteral("Operator(%1)").arg(i), QString::fromLatin1(kOperatorCaption[i]),
-                       KeyRect(kOperatorPlace[i]), QString::fromUtf8(kOperatorName[i]));
+                    KeyRect(kOperatorPlace[i]), QString::fromUtf8(kOperatorName[i]));
         connect(operator_[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { OperatorClick(i); });
     }
     cancel_ = MakeKey(client(), QStringLiteral("Cancel"), QStringLiteral("C"), KeyRect({3, 0, kKey}),
-                         QStringLiteral("Effacer tout"));
+                      QStringLiteral("Effacer tout"));
     cancelEntry_ = MakeKey(client(), QStringLiteral("CancelEntry"), QStringLiteral("CE"), KeyRect({4, 0, kKey}),
-                              QStringLiteral("Effacer l'entrée"));
+                           QStringLiteral("Effacer l'entrée"));
     decimal_ = MakeKey(client(), QStringLiteral("Decimal"), QStringLiteral("."), KeyRect({2, 3, kKey}),
-                          QStringLiteral("Virgule"));
+                       QStringLiteral("Virgule"));
     percent_ = MakeKey(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
-                          QStringLiteral("Pour cent"));
+                       QStringLiteral("Pour cent"));
     // Each of these keys is one engine operation, and the readout shows its result.
     const auto pressOnClick = [this](QPushButton* key, void (CalculatorEngine::*press)()) {
         connect(key, &QPushButton::clicked, this, [this, press] {
@@ -144,11 +144,11 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
         MakeAmountBox(client(), "montanteuro", QStringLiteral("Entrez ici votre somme en Euro"), 4080, label2_);
 
     boutonFFenEuro_ = MakeKey(client(), QStringLiteral("BoutonFFenEuro"), QStringLiteral("FF-->Euro"),
-                                 TwipsRect(360, 5040, 1815, 735), QStringLiteral("Francs en euros"));
+                              TwipsRect(360, 5040, 1815, 735), QStringLiteral("Francs en euros"));
     boutonEuroEnFF_ = MakeKey(client(), QStringLiteral("BoutonEuroEnFF"), QStringLiteral("Euro-->FF"),
-                                 TwipsRect(6000, 5040, 1815, 735), QStringLiteral("Euros en francs"));
-    command1_ = MakeKey(client(), QStringLiteral("Command1"), QStringLiteral("Quitter"),
-                           TwipsRect(3120, 5400, 1215, 495));
+                              TwipsRect(6000, 5040, 1815, 735), QStringLiteral("Euros en francs"));
+    command1_ =
+        MakeKey(client(), QStringLiteral("Command1"), QStringLiteral("Quitter"), TwipsRect(3120, 5400, 1215, 495));
     connect(boutonEuroEnFF_, &QPushButton::clicked, this,
             [this] { ConvertAmount(ConversionDirection::EurosToFrancs, montanteuro_, montantff_); });
     connect(boutonFFenEuro_, &QPushButton::clicked, this,
@@ -157,11 +157,10 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
 
     // The focus order: the digits from 0 to 9, C, CE, +, -, X, /, =, %, the
     // decimal key, then the converter (the labels take no focus).
-    SetFocusOrder({number_[0],   number_[1],    number_[2],  number_[3],      number_[4],
-                   number_[5],   number_[6],    number_[7],  number_[8],      number_[9],
-                   cancel_,      cancelEntry_,  operator_[1], operator_[3],   operator_[2],
-                   operator_[0], operator_[4],  percent_,    decimal_,        montantff_,
-                   montanteuro_, boutonFFenEuro_, boutonEuroEnFF_, command1_});
+    SetFocusOrder({number_[0],   number_[1],   number_[2],   number_[3],      number_[4],      number_[5],
+                   number_[6],   number_[7],   number_[8],   number_[9],      cancel_,         cancelEntry_,
+                   operator_[1], operator_[3], operator_[2], operator_[0],    operator_[4],    percent_,
+                   decimal_,     montantff_,   montanteuro_, boutonFFenEuro_, boutonEuroEnFF_, command1_});
 
     placeClientAt(2580, 2745);
 
@@ -178,7 +177,8 @@ Calculatrice::~Calculatrice() {
 
 QString Calculatrice::NotificationText(CalculatorEngine::Notification notification) {
     switch (notification) {
-        case CalculatorEngine::Notification::DivisionByZero: return QStringLiteral("Division par zéro.");
+        case CalculatorEngine::Notification::DivisionByZero:
+            return QStringLiteral("Division par zéro.");
         case CalculatorEngine::Notification::Overflow:
             return QStringLiteral("Dépassement de capacité : le nombre est trop grand.");
     }
@@ -189,10 +189,12 @@ QString Calculatrice::ConversionFailureText(ConversionDirection direction, Conve
     const bool euros = direction == ConversionDirection::EurosToFrancs;
     switch (failure) {
         case ConversionFailure::NotANumber:
-            return euros ? QStringLiteral("Le montant en euros n'est pas un nombre.\n"
-                                          "Tapez un montant en chiffres, par exemple 12,5.")
-                         : QStringLiteral("Le montant en francs n'est pas un nombre.\n"
-                                          "Tapez un montant en chiffres, par exemple 12,5.");
+            return euros ? QStringLiteral(
+                               "Le montant en euros n'est pas un nombre.\n"
+                               "Tapez un montant en chiffres, par exemple 12,5.")
+                         : QStringLiteral(
+                               "Le montant en francs n'est pas un nombre.\n"
+                               "Tapez un montant en chiffres, par exemple 12,5.");
         case ConversionFailure::OutOfRange:
             return euros ? QStringLiteral("Le montant en euros est trop grand pour être converti.")
                          : QStringLiteral("Le montant en francs est trop grand pour être converti.");

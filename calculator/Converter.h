@@ -23,7 +23,7 @@ enum class ConversionFailure {
 
 struct ConversionResult {
     bool converted = false;
-    std::string text;                                          // the target's new text, when converted
+    std::string text;                                           // the target's new text, when converted
     ConversionFailure failure = ConversionFailure::NotANumber;  // why not, otherwise
 };
 

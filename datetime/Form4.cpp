@@ -22,8 +22,7 @@ namespace {
 const QString kModifierCaption = QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier ");
 
 // Plain text on one line keeps the leading blanks of a caption as they are.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
-                  const QColor& ground) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place, const QColor& ground) {
     return MakeFilledLabel(parent, name, caption, place, ground, LabelText::AsTyped);
 }
 
@@ -49,13 +48,15 @@ Form4::Form4(PlatformServices& platform, QWidget* parent)
 
     aPrposDe_ = AddAboutItem(menuBar(), "a_prpos_de", this, platform_);
 
-    command1_ = MakeButton(client(), QStringLiteral("Command1"), QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495));
+    command1_ =
+        MakeButton(client(), QStringLiteral("Command1"), QStringLiteral("Date ?"), TwipsRect(360, 360, 1575, 495));
     command1_->setFont(ButtonFont());
     label1_ = MakeLabel(client(), "Label1", QString(), TwipsRect(2160, 360, 1815, 495), colours::kWhite);
     label1_->setFont(ReadoutFont());
     label1_->setAccessibleName(QStringLiteral("Date du jour"));
 
-    command2_ = MakeButton(client(), QStringLiteral("Command2"), QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495));
+    command2_ =
+        MakeButton(client(), QStringLiteral("Command2"), QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495));
     command2_->setFont(ButtonFont());
     label2_ = MakeLabel(client(), "Label2", QString(), TwipsRect(2160, 1320, 1815, 495), colours::kWhite);
     label2_->setFont(ReadoutFont());
@@ -64,9 +65,11 @@ Form4::Form4(PlatformServices& platform, QWidget* parent)
     label3_ = MakeLabel(client(), "Label3", kModifierCaption, TwipsRect(720, 2160, 3615, 375), colours::kRed);
     label3_->setAccessibleName(QStringLiteral("Modifier"));
 
-    command3_ = MakeButton(client(), QStringLiteral("Command3"), QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495));
+    command3_ =
+        MakeButton(client(), QStringLiteral("Command3"), QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495));
     command3_->setAccessibleName(QStringLiteral("Modifier la date"));
-    command4_ = MakeButton(client(), QStringLiteral("Command4"), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
+    command4_ =
+        MakeButton(client(), QStringLiteral("Command4"), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495));
 
     SetFocusOrder({command1_, command2_, command3_, command4_});
 
@@ -116,22 +119,26 @@ void Form4::ChangeDate() {
 
 QString DateRefusalMessage(DateChangeRefusal reason) {
     switch (reason) {
-    case DateChangeRefusal::NotAuthorised:
-        return QStringLiteral("La date n'a pas été changée : l'autorisation de modifier l'horloge du système "
-                              "n'a pas été accordée.");
-    case DateChangeRefusal::AutomaticTimeSync:
-        return QStringLiteral("La date n'a pas été changée : le système règle son horloge automatiquement par "
-                              "le réseau. Désactivez ce réglage automatique pour changer la date à la main.");
-    case DateChangeRefusal::NoService:
-        return QStringLiteral("La date n'a pas été changée : le service d'heure du système est absent et ce "
-                              "programme n'a pas le droit de modifier l'horloge.");
-    case DateChangeRefusal::OutOfRange:
-        return QStringLiteral("La date n'a pas été changée : l'horloge du système n'accepte pas cette date.");
-    case DateChangeRefusal::NoAnswer:
-        return QStringLiteral("Le service d'heure du système n'a pas répondu : la date n'a peut-être pas été "
-                              "changée. Vérifiez-la avec le bouton « Date ? ».");
-    case DateChangeRefusal::Failed:
-        break;
+        case DateChangeRefusal::NotAuthorised:
+            return QStringLiteral(
+                "La date n'a pas été changée : l'autorisation de modifier l'horloge du système "
+                "n'a pas été accordée.");
+        case DateChangeRefusal::AutomaticTimeSync:
+            return QStringLiteral(
+                "La date n'a pas été changée : le système règle son horloge automatiquement par "
+                "le réseau. Désactivez ce réglage automatique pour changer la date à la main.");
+        case DateChangeRefusal::NoService:
+            return QStringLiteral(
+                "La date n'a pas été changée : le service d'heure du système est absent et ce "
+                "programme n'a pas le droit de modifier l'horloge.");
+        case DateChangeRefusal::OutOfRange:
+            return QStringLiteral("La date n'a pas été changée : l'horloge du système n'accepte pas cette date.");
+        case DateChangeRefusal::NoAnswer:
+            return QStringLiteral(
+                "Le service d'heure du système n'a pas répondu : la date n'a peut-être pas été "
+                "changée. Vérifiez-la avec le bouton « Date ? ».");
+        case DateChangeRefusal::Failed:
+            break;
     }
     return QStringLiteral("La date n'a pas été changée : le système a refusé la modification.");
 }

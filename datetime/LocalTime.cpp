@@ -44,10 +44,8 @@ int UtcOffsetAt(std::int64_t utcSeconds) {
     const std::tm* local = std::localtime(&instant);
     // Beyond what the C library can convert: no zone rules, so no offset.
     if (local == nullptr) return 0;
-    const LocalDateTime wall{{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday},
-                             local->tm_hour,
-                             local->tm_min,
-                             local->tm_sec};
+    const LocalDateTime wall{
+        {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday}, local->tm_hour, local->tm_min, local->tm_sec};
     return static_cast<int>(WallSeconds(wall) - utcSeconds);
 }
 

@@ -33,25 +33,35 @@ struct KeyPress {
 // 'L' reopens the window; every other byte picks a key by its value.
 KeyPress KeyOf(unsigned char byte) {
     static const KeyPress table[] = {
-        {Key::Digit, "0"},    {Key::Digit, "1"},    {Key::Digit, "2"},       {Key::Digit, "3"},
-        {Key::Digit, "4"},    {Key::Digit, "5"},    {Key::Digit, "6"},       {Key::Digit, "7"},
-        {Key::Digit, "8"},    {Key::Digit, "9"},    {Key::Decimal, ""},      {Key::Operator, "+"},
-        {Key::Operator, "-"}, {Key::Operator, "X"}, {Key::Operator, "/"},    {Key::Operator, "="},
-        {Key::Percent, ""},   {Key::Cancel, ""},    {Key::CancelEntry, ""},  {Key::Load, ""},
+        {Key::Digit, "0"},    {Key::Digit, "1"},    {Key::Digit, "2"},    {Key::Digit, "3"},      {Key::Digit, "4"},
+        {Key::Digit, "5"},    {Key::Digit, "6"},    {Key::Digit, "7"},    {Key::Digit, "8"},      {Key::Digit, "9"},
+        {Key::Decimal, ""},   {Key::Operator, "+"}, {Key::Operator, "-"}, {Key::Operator, "X"},   {Key::Operator, "/"},
+        {Key::Operator, "="}, {Key::Percent, ""},   {Key::Cancel, ""},    {Key::CancelEntry, ""}, {Key::Load, ""},
     };
     if (byte >= '0' && byte <= '9') return table[byte - '0'];
     switch (byte) {
-        case '.': return table[10];
-        case '+': return table[11];
-        case '-': return table[12];
-        case 'X': return table[13];
-        case '/': return table[14];
-        case '=': return table[15];
-        case '%': return table[16];
-        case 'C': return table[17];
-        case 'E': return table[18];
-        case 'L': return table[19];
-        default: return table[byte % (sizeof table / sizeof table[0])];
+        case '.':
+            return table[10];
+        case '+':
+            return table[11];
+        case '-':
+            return table[12];
+        case 'X':
+            return table[13];
+        case '/':
+            return table[14];
+        case '=':
+            return table[15];
+        case '%':
+            return table[16];
+        case 'C':
+            return table[17];
+        case 'E':
+            return table[18];
+        case 'L':
+            return table[19];
+        default:
+            return table[byte % (sizeof table / sizeof table[0])];
     }
 }
 
@@ -95,8 +105,7 @@ void CheckInvariants(const CalculatorEngine& engine, const std::string& keys) {
 
     FUZZ_CHECK(engine.OperandCount() >= 0 && engine.OperandCount() <= 3, where());
     if (engine.EntryState() == Entry::Neg) {
-        FUZZ_CHECK((engine.OperandCount() == 0 && readout == "-0,") ||
-                       (engine.OperandCount() == 1 && readout == "-"),
+        FUZZ_CHECK((engine.OperandCount() == 0 && readout == "-0,") || (engine.OperandCount() == 1 && readout == "-"),
                    where());
     }
     // A count of 2 between keys is the percent key's completed operand only.
@@ -147,13 +156,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readoutAtNotification.reset();
 
         switch (press.key) {
-            case Key::Digit: engine.PressNumber(press.caption); break;
-            case Key::Decimal: engine.PressDecimal(); break;
-            case Key::Operator: engine.PressOperator(press.caption); break;
-            case Key::Percent: engine.PressPercent(); break;
-            case Key::Cancel: engine.PressCancel(); break;
-            case Key::CancelEntry: engine.PressCancelEntry(); break;
-            case Key::Load: engine.Load(); break;
+            case Key::Digit:
+                engine.PressNumber(press.caption);
+                break;
+            case Key::Decimal:
+                engine.PressDecimal();
+                break;
+            case Key::Operator:
+                engine.PressOperator(press.caption);
+                break;
+            case Key::Percent:
+                engine.PressPercent();
+                break;
+            case Key::Cancel:
+                engine.PressCancel();
+                break;
+            case Key::CancelEntry:
+                engine.PressCancelEntry();
+                break;
+            case Key::Load:
+                engine.Load();
+                break;
         }
         const auto where = [&] { return tapirel::fuzzing::Printable(keys) + " -> " + engine.ReadoutText(); };
 

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const auto direction = (data[0] & 1) ? ConversionDirection::FrancsToEuros : ConversionDirection::EurosToFrancs;
     const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string where = std::string(direction == ConversionDirection::EurosToFrancs ? "EUR->FF " : "FF->EUR ") +
-                              Printable(source);
+    const std::string where =
+        std::string(direction == ConversionDirection::EurosToFrancs ? "EUR->FF " : "FF->EUR ") + Printable(source);
 
     // What the box holds, as the rest of the program reads it.
     bool isAmount = true;
@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Nothing that is no amount is ever converted, and the reason matches.
         FUZZ_CHECK(!exact.converted && !plain.converted, where);
         const auto expected = refusal == NumericTextError::Kind::NotANumber ? ConversionFailure::NotANumber
-                                                                           : ConversionFailure::OutOfRange;
+                                                                            : ConversionFailure::OutOfRange;
         FUZZ_CHECK(exact.failure == expected && plain.failure == expected, where);
         return 0;
     }
     const double product = direction == ConversionDirection::EurosToFrancs ? amount * tapirel::kFrancsPerEuro
-                                                                          : amount / tapirel::kFrancsPerEuro;
+                                                                           : amount / tapirel::kFrancsPerEuro;
     if (!exact.converted) {
         // An amount is refused only when its conversion leaves double range.
         FUZZ_CHECK(exact.failure == ConversionFailure::OutOfRange, where);

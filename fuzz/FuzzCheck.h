@@ -34,7 +34,7 @@ inline std::string Printable(std::string_view bytes) {
 
 }  // namespace tapirel::fuzzing
 
-#define FUZZ_CHECK(condition, detail)                                  \
-    do {                                                               \
+#define FUZZ_CHECK(condition, detail)                                   \
+    do {                                                                \
         if (!(condition)) ::tapirel::fuzzing::Fail(#condition, detail); \
     } while (false)

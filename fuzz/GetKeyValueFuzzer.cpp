@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/RegistryApi.h"
 #include "about/SystemInformation.h"
+#include "app/platform/RegistryApi.h"
 #include "app/platform/TextEncoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/Fakes.h"
@@ -52,8 +52,8 @@ public:
         return result;
     }
 
-    long QueryValue(tapirel::RegistryHandle key, const std::string& valueName, std::uint32_t& type,
-                    unsigned char* data, std::uint32_t& size) override {
+    long QueryValue(tapirel::RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
+                    std::uint32_t& size) override {
         QueryCall call{key, valueName, size, 0, 0, {}, 0};
         if (input_.ConsumeIntegralInRange(0, 31) == 0) {
             queries.push_back(call);
@@ -203,9 +203,7 @@ void CheckStartSysInfo(FuzzedDataProvider& input) {
     std::vector<std::string> messages;
 
     try {
-        tapirel::StartSysInfo(registry, files, programs, [&](const std::string& text) {
-            messages.push_back(text);
-        });
+        tapirel::StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); });
     } catch (...) {
         tapirel::fuzzing::Fail("StartSysInfo let a failure out");
     }

@@ -57,7 +57,7 @@ bool WrittenForm(const std::string& text) {
 struct Written {
     bool grammatical = false;  // "-"? digits with at most one comma, at least one digit; then E, sign?, digits
     bool negative = false;
-    bool zero = true;          // no significant digit
+    bool zero = true;  // no significant digit
     // Decimal exponent of the first significant digit: the number lies in
     // [10^lead, 10^(lead+1)). Empty when the exponent alone is beyond 10^18
     // either way; its sign is then in hugeUp.
@@ -110,8 +110,8 @@ Written Analyse(std::string_view text) {
     w.zero = false;
     // Where the first significant digit stands: 10^(digits between it and the comma).
     const std::size_t point = comma == std::string_view::npos ? mantissaSize : comma;
-    const std::int64_t place = first < point ? static_cast<std::int64_t>(point - first - 1)
-                                             : -static_cast<std::int64_t>(first - point);
+    const std::int64_t place =
+        first < point ? static_cast<std::int64_t>(point - first - 1) : -static_cast<std::int64_t>(first - point);
     const auto significant = exponentDigits.find_first_not_of('0');
     std::int64_t exponent = 0;
     if (significant != std::string_view::npos) {

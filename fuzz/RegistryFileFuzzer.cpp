@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform/RegistryApi.h"
 #include "about/SystemInformation.h"
+#include "app/platform/RegistryApi.h"
 #include "app/platform/TextEncoding.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "fuzz/FuzzCheck.h"
@@ -27,8 +27,11 @@ using tapirel::fuzzing::Printable;
 bool ValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                              : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
         if (length == 0 || i + length > text.size()) return false;
         std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
         for (std::size_t k = 1; k < length; ++k) {
@@ -75,8 +78,7 @@ bool Same(const tapirel::RegistryFileKey& a, const tapirel::RegistryFileKey& b) 
     if (a.status != b.status || a.longLinesSkipped != b.longLinesSkipped) return false;
     return std::equal(a.values.begin(), a.values.end(), b.values.begin(), b.values.end(),
                       [](const auto& x, const auto& y) {
-                          return x.first == y.first && x.second.type == y.second.type &&
-                                 x.second.data == y.second.data;
+                          return x.first == y.first && x.second.type == y.second.type && x.second.data == y.second.data;
                       });
 }
 
@@ -114,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(Prefix() / "system.reg", std::ios::binary | std::ios::trunc);
         out << file;
     }
-    tapirel::WineRegistry registry(tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt},
-                                   kLimits);
+    tapirel::WineRegistry registry(tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt}, kLimits);
 
     for (const std::string& key : keys) {
         std::istringstream in(file);
@@ -143,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             }
             std::istringstream again(file);
-            FUZZ_CHECK(Same(tapirel::ReadRegistryFileKey(again, upper, kLimits), read), where + " key " + Printable(key));
+            FUZZ_CHECK(Same(tapirel::ReadRegistryFileKey(again, upper, kLimits), read),
+                       where + " key " + Printable(key));
         }
         if (!values) continue;
         CheckValues(*values, where);
@@ -176,10 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(ValidUtf8(text) || value.type != 1, where + " -> " + Printable(text));
             if (value.type == 4 && value.data.size() == 4) {
-                const std::uint32_t number = static_cast<unsigned char>(value.data[0]) |
-                                             static_cast<unsigned char>(value.data[1]) << 8 |
-                                             static_cast<unsigned char>(value.data[2]) << 16 |
-                                             static_cast<std::uint32_t>(static_cast<unsigned char>(value.data[3])) << 24;
+                const std::uint32_t number =
+                    static_cast<unsigned char>(value.data[0]) | static_cast<unsigned char>(value.data[1]) << 8 |
+                    static_cast<unsigned char>(value.data[2]) << 16 |
+                    static_cast<std::uint32_t>(static_cast<unsigned char>(value.data[3])) << 24;
                 FUZZ_CHECK(text == std::to_string(number), where + " -> " + text);
             }
             if (value.type != 1 && value.type != 4) FUZZ_CHECK(text == "unchanged", where);

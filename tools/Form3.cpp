@@ -72,9 +72,7 @@ Form3::Form3(PlatformServices& platform, QWidget* parent)
     SetFocusOrder(focusOrder << quit);
 }
 
-QPushButton* Form3::Command(int number) const {
-    return number >= 1 && number <= 8 ? commands_[number - 1] : nullptr;
-}
+QPushButton* Form3::Command(int number) const { return number >= 1 && number <= 8 ? commands_[number - 1] : nullptr; }
 
 void Form3::StartTool(const QString& caption, const std::string& path) {
     // Whether the program already runs is not asked: each click starts it.

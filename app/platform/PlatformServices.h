@@ -2,8 +2,8 @@
 // Every effect the windows have outside the program goes through one of
 // these; the program passes the native backends, the tests pass fakes.
 #include "app/platform/FileProbe.h"
-#include "app/platform/RegistryApi.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/RegistryApi.h"
 #include "app/platform/SystemClock.h"
 
 namespace tapirel {

@@ -28,8 +28,8 @@ public:
     // A value larger than the capacity fails (ERROR_MORE_DATA). Key and value
     // names are UTF-8; string data (types 1, 2 and 7) comes back in the ANSI
     // code page, as the ANSI registry calls return it, terminators included.
-    virtual long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type,
-                            unsigned char* data, std::uint32_t& size) = 0;
+    virtual long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
+                            std::uint32_t& size) = 0;
     virtual long CloseKey(RegistryHandle key) = 0;
     // Turns string data read by QueryValue back into the program's UTF-8.
     // The default reads Windows-1252; a backend on a system whose ANSI code

@@ -18,10 +18,10 @@
 using tapirel::Form1;
 using tapirel::Form3;
 using tapirel::frmAbout;
+using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::FakeFileProbe;
 using tapirel::testing::FakeProgramStarter;
 using tapirel::testing::FakeRegistry;
-using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
 using tapirel::testing::SeenMessage;
 
@@ -206,14 +206,22 @@ private Q_SLOTS:
             QPointer<frmAbout> watched = about;
             QVERIFY(QTest::qWaitForWindowActive(about));
             switch (how) {
-                case Closing::OkClick: QTest::mouseClick(about->cmdOK(), Qt::LeftButton); break;
-                case Closing::Escape: QTest::keyClick(about->focusWidget(), Qt::Key_Escape); break;
-                case Closing::EnterOnOk: QTest::keyClick(about->cmdOK(), Qt::Key_Return); break;
+                case Closing::OkClick:
+                    QTest::mouseClick(about->cmdOK(), Qt::LeftButton);
+                    break;
+                case Closing::Escape:
+                    QTest::keyClick(about->focusWidget(), Qt::Key_Escape);
+                    break;
+                case Closing::EnterOnOk:
+                    QTest::keyClick(about->cmdOK(), Qt::Key_Return);
+                    break;
                 case Closing::EnterOnPicture:
                     about->Picture1()->setFocus();
                     QTest::keyClick(about->Picture1(), Qt::Key_Return);
                     break;
-                case Closing::CloseBox: about->close(); break;
+                case Closing::CloseBox:
+                    about->close();
+                    break;
             }
             closedByIt = watched.isNull() || !watched->isVisible();
         });
@@ -304,7 +312,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
             about->cmdOK()->click();
         });
-        QCOMPARE(text, kUnavailable + QStringLiteral("\u00A0: Wine n'a pas pu lancer le programme (code de sortie\u00A053)."));
+        QCOMPARE(text, kUnavailable +
+                           QStringLiteral("\u00A0: Wine n'a pas pu lancer le programme (code de sortie\u00A053)."));
         QCOMPARE(icon, QMessageBox::NoIcon);
         QCOMPARE(fakes.programs.started, std::vector<std::string>{tool});
     }

@@ -26,7 +26,7 @@ std::string Bytes(std::size_t count, char fill) { return std::string(count, fill
 struct ReadCase {
     const char* name;
     std::uint32_t type;
-    std::string bytes;     // exactly as the registry returns them
+    std::string bytes;  // exactly as the registry returns them
     bool found;
     std::string expected;  // KeyVal afterwards; it held "avant" before
 };
@@ -60,24 +60,24 @@ TEST_P(GetKeyValueReads, KeepsTheTextTheAlgorithmDefines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, GetKeyValueReads,
-    ::testing::Values(
-        ReadCase{"TextWithTerminator", 1, std::string(R"(C:\Outils\msinfo32.exe)") + '\0', true,
-                 R"(C:\Outils\msinfo32.exe)"},
-        ReadCase{"TextWithoutTerminator", 1, "abc", true, "abc"},
-        ReadCase{"TextWithTwoTerminatorsKeepsOne", 1, std::string("abc") + '\0' + '\0', true,
-                 std::string("abc") + '\0'},
-        ReadCase{"TerminatorOnlyGivesEmptyText", 1, std::string(1, '\0'), true, ""},
-        ReadCase{"AnsiTextComesBackAsUtf8", 1, std::string("Caf\xE9 \x80") + '\0', true, "Café €"},
-        ReadCase{"FullBufferUnterminated", 1, Bytes(1024, 'a'), true, Bytes(1024, 'a')},
-        ReadCase{"FullBufferTerminated", 1, Bytes(1023, 'a') + '\0', true, Bytes(1023, 'a')},
-        ReadCase{"OneByteTooLong", 1, Bytes(1025, 'a'), false, ""},
-        ReadCase{"ExpandableTextLeavesTheTextAlone", 2, std::string("%SystemRoot%") + '\0', true, "avant"},
-        ReadCase{"BinaryLeavesTheTextAlone", 3, "\x01\x02", true, "avant"},
-        ReadCase{"NumberIsDecimal", 4, std::string("\x34\x12\x00\x00", 4), true, "4660"},
-        ReadCase{"NumberWithHighByteSet", 4, std::string("\x78\x56\x34\x12", 4), true, "305419896"},
-        ReadCase{"NumberZero", 4, std::string(4, '\0'), true, "0"},
-        ReadCase{"NumberMaximum", 4, std::string(4, '\xFF'), true, "4294967295"},
-        ReadCase{"ShortNumberReadAsFarAsItGoes", 4, std::string("\x01\x01", 2), true, "257"}),
+    ::testing::Values(ReadCase{"TextWithTerminator", 1, std::string(R"(C:\Outils\msinfo32.exe)") + '\0', true,
+                               R"(C:\Outils\msinfo32.exe)"},
+                      ReadCase{"TextWithoutTerminator", 1, "abc", true, "abc"},
+                      ReadCase{"TextWithTwoTerminatorsKeepsOne", 1, std::string("abc") + '\0' + '\0', true,
+                               std::string("abc") + '\0'},
+                      ReadCase{"TerminatorOnlyGivesEmptyText", 1, std::string(1, '\0'), true, ""},
+                      ReadCase{"AnsiTextComesBackAsUtf8", 1, std::string("Caf\xE9 \x80") + '\0', true, "Café €"},
+                      ReadCase{"FullBufferUnterminated", 1, Bytes(1024, 'a'), true, Bytes(1024, 'a')},
+                      ReadCase{"FullBufferTerminated", 1, Bytes(1023, 'a') + '\0', true, Bytes(1023, 'a')},
+                      ReadCase{"OneByteTooLong", 1, Bytes(1025, 'a'), false, ""},
+                      ReadCase{"ExpandableTextLeavesTheTextAlone", 2, std::string("%SystemRoot%") + '\0', true,
+                               "avant"},
+                      ReadCase{"BinaryLeavesTheTextAlone", 3, "\x01\x02", true, "avant"},
+                      ReadCase{"NumberIsDecimal", 4, std::string("\x34\x12\x00\x00", 4), true, "4660"},
+                      ReadCase{"NumberWithHighByteSet", 4, std::string("\x78\x56\x34\x12", 4), true, "305419896"},
+                      ReadCase{"NumberZero", 4, std::string(4, '\0'), true, "0"},
+                      ReadCase{"NumberMaximum", 4, std::string(4, '\xFF'), true, "4294967295"},
+                      ReadCase{"ShortNumberReadAsFarAsItGoes", 4, std::string("\x01\x01", 2), true, "257"}),
     [](const ::testing::TestParamInfo<ReadCase>& tested) { return std::string(tested.param.name); });
 
 struct FailureCase {
@@ -116,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       r.openResult = 5;
                                   },
                                   false},
-                      FailureCase{"MissingValue", [](FakeRegistry& r) { r.Set(kKey, "AUTRE", {1, "x"}); }, true},
+                      FailureCase{"MissingValue",
+                                  [](FakeRegistry& r) {
+                                      r.Set(kKey, "AUTRE", {1, "x"});
+                                  },
+                                  true},
                       FailureCase{"KeyWithoutValues", [](FakeRegistry& r) { r.AddKey(kKey); }, true}),
     [](const ::testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.name); });
 
@@ -242,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                         r.Set(kKey, "PATH", {1, Text(kToolPath)});
                         r.Set(kFolderKey, "MSINFO", {1, Text(R"(C:\Ailleurs)")});
                     },
-                    {kToolPath}, false, 1, {}},
+                    {kToolPath},
+                    false,
+                    1,
+                    {}},
         SysInfoCase{"FirstValueNamingAMissingFileGivesTheMessageWithoutFallback",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter& p) {
                         r.Set(kKey, "PATH", {1, Text(R"(C:\Disparu\msinfo32.exe)")});
@@ -250,38 +257,56 @@ INSTANTIATE_TEST_SUITE_P(
                         f.files.insert(kFolder + R"(\MSINFO32.EXE)");
                         p.failing.insert(R"(C:\Disparu\msinfo32.exe)");
                     },
-                    {}, true, 1, {}},
+                    {},
+                    true,
+                    1,
+                    {}},
         SysInfoCase{"SecondValueWithTheToolInTheFolder",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter&) {
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                         f.files.insert(kFolder + R"(\MSINFO32.EXE)");
                     },
-                    {kFolder + R"(\MSINFO32.EXE)"}, false, 2, {kFolder + R"(\MSINFO32.EXE)"}},
+                    {kFolder + R"(\MSINFO32.EXE)"},
+                    false,
+                    2,
+                    {kFolder + R"(\MSINFO32.EXE)"}},
         SysInfoCase{"SecondValueWithoutTheTool",
                     [](UserRegistry& r, FakeFileProbe&, FakeProgramStarter&) {
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                     },
-                    {}, true, 2, {kFolder + R"(\MSINFO32.EXE)"}},
+                    {},
+                    true,
+                    2,
+                    {kFolder + R"(\MSINFO32.EXE)"}},
         SysInfoCase{"FolderEndingInSeparatorGivesTwoSeparators",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter&) {
                         r.Set(kFolderKey, "MSINFO", {1, Text(R"(C:\MSInfo\)")});
                         f.files.insert(R"(C:\MSInfo\\MSINFO32.EXE)");
                     },
-                    {R"(C:\MSInfo\\MSINFO32.EXE)"}, false, 2, {R"(C:\MSInfo\\MSINFO32.EXE)"}},
+                    {R"(C:\MSInfo\\MSINFO32.EXE)"},
+                    false,
+                    2,
+                    {R"(C:\MSInfo\\MSINFO32.EXE)"}},
         SysInfoCase{"BothValuesMissing", [](UserRegistry&, FakeFileProbe&, FakeProgramStarter&) {}, {}, true, 2, {}},
         SysInfoCase{"KeysPresentValuesMissing",
                     [](UserRegistry& r, FakeFileProbe&, FakeProgramStarter&) {
                         r.AddKey(kKey);
                         r.AddKey(kFolderKey);
                     },
-                    {}, true, 2, {}},
+                    {},
+                    true,
+                    2,
+                    {}},
         SysInfoCase{"ToolThatFailsToStartFromTheFolder",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter& p) {
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                         f.files.insert(kFolder + R"(\MSINFO32.EXE)");
                         p.failing.insert(kFolder + R"(\MSINFO32.EXE)");
                     },
-                    {}, true, 2, {kFolder + R"(\MSINFO32.EXE)"}},
+                    {},
+                    true,
+                    2,
+                    {kFolder + R"(\MSINFO32.EXE)"}},
         // An expandable text counts as found but leaves the path empty, and
         // no real starter starts an empty path.
         SysInfoCase{"FirstValueOfAnotherTypeStartsNothing",
@@ -290,26 +315,38 @@ INSTANTIATE_TEST_SUITE_P(
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                         p.failing.insert("");
                     },
-                    {}, true, 1, {}},
+                    {},
+                    true,
+                    1,
+                    {}},
         SysInfoCase{"SecondValueOfAnotherTypeLooksAtTheRoot",
                     [](UserRegistry& r, FakeFileProbe&, FakeProgramStarter&) {
                         r.Set(kFolderKey, "MSINFO", {2, Text(kFolder)});
                     },
-                    {}, true, 2, {R"(\MSINFO32.EXE)"}},
+                    {},
+                    true,
+                    2,
+                    {R"(\MSINFO32.EXE)"}},
         SysInfoCase{"FirstValueOfZeroBytesGivesTheMessageWithoutFallback",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter&) {
                         r.Set(kKey, "PATH", {1, ""});
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                         f.files.insert(kFolder + R"(\MSINFO32.EXE)");
                     },
-                    {}, true, 1, {}},
+                    {},
+                    true,
+                    1,
+                    {}},
         SysInfoCase{"FirstValueTooLongFallsBackToTheFolder",
                     [](UserRegistry& r, FakeFileProbe& f, FakeProgramStarter&) {
                         r.Set(kKey, "PATH", {1, Bytes(1025, 'a')});
                         r.Set(kFolderKey, "MSINFO", {1, Text(kFolder)});
                         f.files.insert(kFolder + R"(\MSINFO32.EXE)");
                     },
-                    {kFolder + R"(\MSINFO32.EXE)"}, false, 2, {kFolder + R"(\MSINFO32.EXE)"}}),
+                    {kFolder + R"(\MSINFO32.EXE)"},
+                    false,
+                    2,
+                    {kFolder + R"(\MSINFO32.EXE)"}}),
     [](const ::testing::TestParamInfo<SysInfoCase>& tested) { return std::string(tested.param.name); });
 
 // A failure of a kind nobody planned for still ends in the message.

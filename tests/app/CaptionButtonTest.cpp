@@ -42,12 +42,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shrunk");
         QTest::addColumn<bool>("fits");
         QTest::newRow("fits on one line") << QStringLiteral("OK") << QSize(84, 23) << false << true;
-        QTest::newRow("fits on two lines") << QStringLiteral("Vérificateur de pilote") << QSize(105, 60) << false
-                                           << true;
+        QTest::newRow("fits on two lines")
+            << QStringLiteral("Vérificateur de pilote") << QSize(105, 60) << false << true;
         QTest::newRow("two lines too high") << QStringLiteral("&Infos système...") << QSize(83, 23) << true << true;
         QTest::newRow("one word too wide") << QStringLiteral("Gestionnaire") << QSize(60, 23) << true << true;
-        QTest::newRow("too long even at the floor") << QStringLiteral("Vérificateur de pilote") << QSize(30, 15)
-                                                    << true << false;
+        QTest::newRow("too long even at the floor")
+            << QStringLiteral("Vérificateur de pilote") << QSize(30, 15) << true << false;
     }
     void shrinksOnlyWhenWrappingIsNotEnough() {
         QFETCH(QString, caption);

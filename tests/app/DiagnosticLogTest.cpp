@@ -48,8 +48,8 @@ private Q_SLOTS:
                                   << "tapirel.registry: errno 2";
         QTest::newRow("clock") << "tapirel.clock.debug=true" << int(tapirel::DiagnosticTopic::Clock)
                                << "tapirel.clock: errno 2";
-        QTest::newRow("all three, one rule") << "tapirel.*.debug=true" << int(tapirel::DiagnosticTopic::Registry)
-                                             << "tapirel.registry: errno 2";
+        QTest::newRow("all three, one rule")
+            << "tapirel.*.debug=true" << int(tapirel::DiagnosticTopic::Registry) << "tapirel.registry: errno 2";
     }
     void eachTopicHasItsCategory() {
         QFETCH(QString, rule);

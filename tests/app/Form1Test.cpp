@@ -11,11 +11,11 @@
 #include "app/Form1.h"
 #include "app/PictureBox.h"
 #include "calculator/Calculatrice.h"
-#include "datetime/Form4.h"
-#include "tools/Form3.h"
 #include "calculator/ReadoutLabel.h"
+#include "datetime/Form4.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
+#include "tools/Form3.h"
 
 using tapirel::Form1;
 using tapirel::testing::OnNextModal;
@@ -152,12 +152,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resource");
         QTest::addColumn<QString>("accessibleName");
         QTest::addColumn<QString>("opens");  // the class of the window it opens
-        QTest::newRow("Picture6") << "Picture6" << ":/images/calculator.png" << "Calculatrice"
-                                  << tapirel::Calculatrice::staticMetaObject.className();
-        QTest::newRow("Picture3") << "Picture3" << ":/images/looped-square.png" << "Date et Heure"
-                                  << tapirel::Form4::staticMetaObject.className();
-        QTest::newRow("Picture1") << "Picture1" << ":/images/computer.png" << "Utilitaire de Windows XP"
-                                  << tapirel::Form3::staticMetaObject.className();
+        QTest::newRow("Picture6") << "Picture6"
+                                  << ":/images/calculator.png"
+                                  << "Calculatrice" << tapirel::Calculatrice::staticMetaObject.className();
+        QTest::newRow("Picture3") << "Picture3"
+                                  << ":/images/looped-square.png"
+                                  << "Date et Heure" << tapirel::Form4::staticMetaObject.className();
+        QTest::newRow("Picture1") << "Picture1"
+                                  << ":/images/computer.png"
+                                  << "Utilitaire de Windows XP" << tapirel::Form3::staticMetaObject.className();
     }
 
     // Each picture is drawn pixel for pixel from its drawing at the screen's
@@ -174,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(box);
         QCOMPARE(box->devicePixelRatioF(), ExpectedRatio());
 
-        QImage expected = QImage(ExpectedRatio() > 1 ? TwiceTheSize(resource) : resource)
-                              .convertToFormat(QImage::Format_RGB32);
+        QImage expected =
+            QImage(ExpectedRatio() > 1 ? TwiceTheSize(resource) : resource).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!expected.isNull());
         expected.setDevicePixelRatio(1);
         QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);

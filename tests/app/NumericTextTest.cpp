@@ -30,9 +30,9 @@ INSTANTIATE_TEST_SUITE_P(CommaForms, TextToNumberReads,
                          ::testing::Values(TextCase{"12,5", 12.5}, TextCase{"5,", 5.0}, TextCase{",5", 0.5},
                                            TextCase{"-5,", -5.0}, TextCase{"-,5", -0.5}, TextCase{"0,", 0.0},
                                            TextCase{"00,", 0.0}, TextCase{"15", 15.0}, TextCase{"-10", -10.0},
-                                           TextCase{"0,03", 0.03}, TextCase{"007,50", 7.5},
-                                           TextCase{"1,5E+20", 1.5e20}, TextCase{"2E-7", 2e-7},
-                                           TextCase{"1E+15", 1e15}, TextCase{"-4,5E-300", -4.5e-300},
+                                           TextCase{"0,03", 0.03}, TextCase{"007,50", 7.5}, TextCase{"1,5E+20", 1.5e20},
+                                           TextCase{"2E-7", 2e-7}, TextCase{"1E+15", 1e15},
+                                           TextCase{"-4,5E-300", -4.5e-300},
                                            // Too small for a double: the nearest double is zero.
                                            TextCase{"1E-400", 0.0}, TextCase{",0000000000000000000000000", 0.0}));
 
@@ -48,9 +48,9 @@ TEST_P(TextToNumberRejects, AsNotANumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoDigitOrWords, TextToNumberRejects,
-                         ::testing::Values("", ",", "-", "-,", "abc", "Entrez ici votre somme en Euro", "1,2,3",
-                                           "+5", " 5", "5 ", "1.5", "1 000", "--5", "5-", "1E", "E5", "1,5E+",
-                                           "1e5", "inf", "nan", "0x10", "1E+5,", ",E1"));
+                         ::testing::Values("", ",", "-", "-,", "abc", "Entrez ici votre somme en Euro", "1,2,3", "+5",
+                                           " 5", "5 ", "1.5", "1 000", "--5", "5-", "1E", "E5", "1,5E+", "1e5", "inf",
+                                           "nan", "0x10", "1E+5,", ",E1"));
 
 TEST(TextToNumberRange, DigitsBeyondDoubleAreRefusedNotInfinite) {
     const std::string huge = "1" + std::string(400, '0') + ",";
@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{0.0, "0"}, NumberCase{-0.0, "0"}, NumberCase{0.1 + 0.2, "0,30000000000000004"},
                       // The plain range and its edges.
                       NumberCase{1e-5, "0,00001"}, NumberCase{-1.5e-5, "-0,000015"}, NumberCase{9.9e-6, "9,9E-6"},
-                      NumberCase{999999999999999.0, "999999999999999"}, NumberCase{123456789012345.6, "123456789012345,6"},
-                      NumberCase{1e15, "1E+15"}, NumberCase{1.5e20, "1,5E+20"}, NumberCase{-2e-7, "-2E-7"},
+                      NumberCase{999999999999999.0, "999999999999999"},
+                      NumberCase{123456789012345.6, "123456789012345,6"}, NumberCase{1e15, "1E+15"},
+                      NumberCase{1.5e20, "1,5E+20"}, NumberCase{-2e-7, "-2E-7"},
                       NumberCase{DBL_MAX, "1,7976931348623157E+308"}, NumberCase{5e-324, "5E-324"}));
 
 TEST(NumberToTextValues, TextsComeBackUnchangedAndEmptyIsEmpty) {

@@ -10,8 +10,8 @@
 
 #include "app/Form1.h"
 #include "app/Pictures.h"
-#include "calculator/Calculatrice.h"
 #include "calculator/CalculatorEngine.h"
+#include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
@@ -110,8 +110,8 @@ private Q_SLOTS:
         } else if (ratio == 2.0) {
             QCOMPARE(drawn, Plain(QImage(TwiceTheSize(path))));
         } else {
-            const QImage sharp = Plain(QImage(TwiceTheSize(path)).scaled(picture.size(), Qt::IgnoreAspectRatio,
-                                                                          Qt::SmoothTransformation));
+            const QImage sharp = Plain(
+                QImage(TwiceTheSize(path)).scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             QCOMPARE(drawn, sharp);
         }
     }
@@ -146,10 +146,18 @@ private Q_SLOTS:
         tapirel::CalculatorEngine engine;
         std::unique_ptr<QWidget> shown;
         switch (window) {
-            case Window::Main: shown = std::make_unique<tapirel::Form1>(fakes_.services); break;
-            case Window::Calculator: shown = std::make_unique<tapirel::Calculatrice>(engine, fakes_.services); break;
-            case Window::Tools: shown = std::make_unique<tapirel::Form3>(fakes_.services); break;
-            case Window::Date: shown = std::make_unique<tapirel::Form4>(fakes_.services); break;
+            case Window::Main:
+                shown = std::make_unique<tapirel::Form1>(fakes_.services);
+                break;
+            case Window::Calculator:
+                shown = std::make_unique<tapirel::Calculatrice>(engine, fakes_.services);
+                break;
+            case Window::Tools:
+                shown = std::make_unique<tapirel::Form3>(fakes_.services);
+                break;
+            case Window::Date:
+                shown = std::make_unique<tapirel::Form4>(fakes_.services);
+                break;
         }
         const QIcon icon = shown->windowIcon();
         if (path.isEmpty()) {

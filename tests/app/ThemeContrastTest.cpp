@@ -92,8 +92,8 @@ Measure MeasureCaption(const QImage& shot, QWidget* window, QWidget* control) {
     const qreal ratio = shot.devicePixelRatio();
     const QRect area = CaptionArea(control);
     const QPoint topLeft = control->mapTo(window, area.topLeft());
-    const QRect pixels = QRect(QPointF(topLeft * ratio).toPoint(), QSizeF(area.size() * ratio).toSize())
-                             .intersected(shot.rect());
+    const QRect pixels =
+        QRect(QPointF(topLeft * ratio).toPoint(), QSizeF(area.size() * ratio).toSize()).intersected(shot.rect());
     QHash<QRgb, int> counts;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         for (int x = pixels.left(); x <= pixels.right(); ++x) ++counts[shot.pixel(x, y)];
@@ -154,10 +154,10 @@ private Q_SLOTS:
             const QImage shot = window->grab().toImage();
             // TAPIREL_SHOTS_DIR keeps the renders, to look at them.
             if (const QString dir = qEnvironmentVariable("TAPIREL_SHOTS_DIR"); !dir.isEmpty()) {
-                shot.save(QDir(dir).filePath(QStringLiteral("%1-%2.png")
-                                                 .arg(QString::fromLatin1(testing::GalleryName(which)),
-                                                      theme == Theme::Dark ? QStringLiteral("dark")
-                                                                           : QStringLiteral("light"))));
+                shot.save(QDir(dir).filePath(
+                    QStringLiteral("%1-%2.png")
+                        .arg(QString::fromLatin1(testing::GalleryName(which)),
+                             theme == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"))));
             }
             // A ground of its own needs a text colour that goes with it, for
             // whatever is drawn on it directly (the window's ground included).
@@ -167,8 +167,8 @@ private Q_SLOTS:
             }
             for (QWidget* ground : grounds) {
                 const QPalette& palette = ground->palette();
-                const double c = Contrast(palette.color(QPalette::Window).rgb(),
-                                          palette.color(QPalette::WindowText).rgb());
+                const double c =
+                    Contrast(palette.color(QPalette::Window).rgb(), palette.color(QPalette::WindowText).rgb());
                 if (c < kLeastContrast) {
                     problems << QStringLiteral("%1: text colour %2 on ground %3, %4:1")
                                     .arg(ground->objectName(), palette.color(QPalette::WindowText).name(),

@@ -99,8 +99,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedIcon");
         QTest::newRow("plain, untitled") << "Date incorrecte." << int(tapirel::MessageStyle::Plain) << ""
                                          << "Tapirel XP" << int(QMessageBox::NoIcon);
-        QTest::newRow("exclamation, titled") << "Division par zéro." << int(tapirel::MessageStyle::Exclamation)
-                                             << "Calculatrice" << "Calculatrice" << int(QMessageBox::Warning);
+        QTest::newRow("exclamation, titled")
+            << "Division par zéro." << int(tapirel::MessageStyle::Exclamation) << "Calculatrice"
+            << "Calculatrice" << int(QMessageBox::Warning);
         QTest::newRow("exclamation, untitled") << "Attention" << int(tapirel::MessageStyle::Exclamation) << ""
                                                << "Tapirel XP" << int(QMessageBox::Warning);
     }

@@ -22,13 +22,20 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 // One key as the window's buttons name it; "L" is the window's load step.
 void Press(Engine& engine, const std::string& key) {
-    if (key == ".") engine.PressDecimal();
-    else if (key == "%") engine.PressPercent();
-    else if (key == "C") engine.PressCancel();
-    else if (key == "CE") engine.PressCancelEntry();
-    else if (key == "L") engine.Load();
-    else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') engine.PressNumber(key);
-    else engine.PressOperator(key);
+    if (key == ".")
+        engine.PressDecimal();
+    else if (key == "%")
+        engine.PressPercent();
+    else if (key == "C")
+        engine.PressCancel();
+    else if (key == "CE")
+        engine.PressCancelEntry();
+    else if (key == "L")
+        engine.Load();
+    else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
+        engine.PressNumber(key);
+    else
+        engine.PressOperator(key);
 }
 
 struct Recorder {
@@ -82,27 +89,25 @@ TEST_P(KeySequence, ShowsEachReadoutAndNotifiesWhereExpected) {
 
 std::string SequenceName(const ::testing::TestParamInfo<Sequence>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedSequences, KeySequence,
-    ::testing::Values(Sequence{"Sum", "1 2 . 5 + 3 =", "1,|12,|12,|12,5|12,5|3,|15,5"},
-                      Sequence{"NegativeFirst", "- 5 X 2 =", "-0,|-5,|-5,|2,|-10"},
-                      Sequence{"NegativeSecond", "5 + - 3 =", "5,|5,|-|-3,|2"},
-                      Sequence{"DivideByZero", "8 / 0 =", "8,|8,|0,|!Z8,"},
-                      Sequence{"Percent", "5 + 3 % =", "5,|5,|3,|0,03|0,15"},
-                      Sequence{"LeadingZeros", "0 0", "0,|00,"},
-                      Sequence{"PercentTwice", "5 % % =", "5,|0,05|0,0005|0"},
-                      Sequence{"CancelEntry", "5 + 3 CE 4 =", "5,|5,|3,|0,|4,|9"},
-                      Sequence{"MinusAfterResult", "2 + 3 = - 1 =", "2,|2,|3,|5|5|1,|4"},
-                      Sequence{"Stalled", "5 + 3 % 4 =", "5,|5,|3,|0,03|4,|4,"},
-                      Sequence{"CommaFirst", ". 5 + 1 =", ",|,5|,5|1,|1,5"},
-                      Sequence{"LeftToRight", "5 X 2 + 3 =", "5,|5,|2,|10|3,|13"}),
-    SequenceName);
+INSTANTIATE_TEST_SUITE_P(WorkedSequences, KeySequence,
+                         ::testing::Values(Sequence{"Sum", "1 2 . 5 + 3 =", "1,|12,|12,|12,5|12,5|3,|15,5"},
+                                           Sequence{"NegativeFirst", "- 5 X 2 =", "-0,|-5,|-5,|2,|-10"},
+                                           Sequence{"NegativeSecond", "5 + - 3 =", "5,|5,|-|-3,|2"},
+                                           Sequence{"DivideByZero", "8 / 0 =", "8,|8,|0,|!Z8,"},
+                                           Sequence{"Percent", "5 + 3 % =", "5,|5,|3,|0,03|0,15"},
+                                           Sequence{"LeadingZeros", "0 0", "0,|00,"},
+                                           Sequence{"PercentTwice", "5 % % =", "5,|0,05|0,0005|0"},
+                                           Sequence{"CancelEntry", "5 + 3 CE 4 =", "5,|5,|3,|0,|4,|9"},
+                                           Sequence{"MinusAfterResult", "2 + 3 = - 1 =", "2,|2,|3,|5|5|1,|4"},
+                                           Sequence{"Stalled", "5 + 3 % 4 =", "5,|5,|3,|0,03|4,|4,"},
+                                           Sequence{"CommaFirst", ". 5 + 1 =", ",|,5|,5|1,|1,5"},
+                                           Sequence{"LeftToRight", "5 X 2 + 3 =", "5,|5,|2,|10|3,|13"}),
+                         SequenceName);
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, KeySequence,
     ::testing::Values(Sequence{"SecondDecimal", "1 . . 5", "1,|1,|1,|1,5"},
-                      Sequence{"DecimalAfterMinus", "- .", "-0,|-,"},
-                      Sequence{"SecondMinusAtStart", "- -", "-0,|-0,"},
+                      Sequence{"DecimalAfterMinus", "- .", "-0,|-,"}, Sequence{"SecondMinusAtStart", "- -", "-0,|-0,"},
                       Sequence{"EqualsCopiesOperand", "+ 5 = 3 =", "0,|5,|5,|3,|3"},
                       Sequence{"EqualsRepeatsResult", "2 + 3 = =", "2,|2,|3,|5|5"},
                       Sequence{"EqualsAfterCancelEntry", "5 + CE =", "5,|5,|0,|0,"},
@@ -122,32 +127,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where the readout holds no digit yet (",", "-", "-,") and must be read as a
 // number, it reads as zero: the engine neither throws nor shows an unreadable text.
-INSTANTIATE_TEST_SUITE_P(
-    PartialEntriesReadAsZero, KeySequence,
-    ::testing::Values(Sequence{"CommaThenPercent", ". %", ",|0"},
-                      Sequence{"LoneMinusPercent", "% - %", "0|-|0"},
-                      Sequence{"LoneMinusStoredThenAdded", "5 + - + 3 =", "5,|5,|-|-|-3,|-3"},
-                      Sequence{"MinusCommaOperand", "5 + - . =", "5,|5,|-|-,|5"},
-                      Sequence{"LoneMinusDivisor", "5 / - . =", "5,|5,|-|-,|!Z5,"},
-                      Sequence{"LoneMinusShownVerbatim", "5 / - / 0 =", "5,|5,|-|-|-0,|!Z-"}),
-    SequenceName);
+INSTANTIATE_TEST_SUITE_P(PartialEntriesReadAsZero, KeySequence,
+                         ::testing::Values(Sequence{"CommaThenPercent", ". %", ",|0"},
+                                           Sequence{"LoneMinusPercent", "% - %", "0|-|0"},
+                                           Sequence{"LoneMinusStoredThenAdded", "5 + - + 3 =", "5,|5,|-|-|-3,|-3"},
+                                           Sequence{"MinusCommaOperand", "5 + - . =", "5,|5,|-|-,|5"},
+                                           Sequence{"LoneMinusDivisor", "5 / - . =", "5,|5,|-|-,|!Z5,"},
+                                           Sequence{"LoneMinusShownVerbatim", "5 / - / 0 =", "5,|5,|-|-|-0,|!Z-"}),
+                         SequenceName);
 
 // The transition tables, one row each, from a state reached by a short prefix.
-INSTANTIATE_TEST_SUITE_P(
-    Transitions, KeySequence,
-    ::testing::Values(Sequence{"DigitWhileTyping", "1 2", "1,|12,"},
-                      Sequence{"DigitAfterComma", "1 . 2 3", "1,|1,|1,2|1,23"},
-                      Sequence{"DigitAfterMinus", "- 4", "-0,|-4,"},
-                      Sequence{"DigitAfterOperator", "1 + 4", "1,|1,|4,"},
-                      Sequence{"DigitAfterCancelEntry", "1 CE 4", "1,|0,|4,"},
-                      Sequence{"DecimalWhileTyping", "3 .", "3,|3,"},
-                      Sequence{"DecimalAfterOperator", "3 + .", "3,|3,|,"},
-                      Sequence{"OperatorCountsFirstNumber", "7 X", "7,|7,"},
-                      Sequence{"NegOperatorAtZeroChangesNothing", "- X", "-0,|-0,"},
-                      Sequence{"NegOperatorAtOneStoresMinus", "1 + - X 2 =", "1,|1,|-|-|-2,|-2"},
-                      Sequence{"OtherOperatorAtZero", "X", "0,"},
-                      Sequence{"CancelClearsAll", "2 + 3 = C % =", "2,|2,|3,|5|0,|0|0"}),
-    SequenceName);
+INSTANTIATE_TEST_SUITE_P(Transitions, KeySequence,
+                         ::testing::Values(Sequence{"DigitWhileTyping", "1 2", "1,|12,"},
+                                           Sequence{"DigitAfterComma", "1 . 2 3", "1,|1,|1,2|1,23"},
+                                           Sequence{"DigitAfterMinus", "- 4", "-0,|-4,"},
+                                           Sequence{"DigitAfterOperator", "1 + 4", "1,|1,|4,"},
+                                           Sequence{"DigitAfterCancelEntry", "1 CE 4", "1,|0,|4,"},
+                                           Sequence{"DecimalWhileTyping", "3 .", "3,|3,"},
+                                           Sequence{"DecimalAfterOperator", "3 + .", "3,|3,|,"},
+                                           Sequence{"OperatorCountsFirstNumber", "7 X", "7,|7,"},
+                                           Sequence{"NegOperatorAtZeroChangesNothing", "- X", "-0,|-0,"},
+                                           Sequence{"NegOperatorAtOneStoresMinus", "1 + - X 2 =", "1,|1,|-|-|-2,|-2"},
+                                           Sequence{"OtherOperatorAtZero", "X", "0,"},
+                                           Sequence{"CancelClearsAll", "2 + 3 = C % =", "2,|2,|3,|5|0,|0|0"}),
+                         SequenceName);
 
 TEST(CalculatorEngineState, MinusAfterOperatorKeepsThePendingOperator) {
     Engine engine;
@@ -240,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "1E+200"},
         OverflowCase{"TypedBeyondRange", Concat({{"5", "+"}, Digits("1", 400), {"="}}), "5,"},
         OverflowCase{"TypedBeyondRangeFirst", Concat({Digits("1", 400), {"+", "1", "="}}), kOneE400},
-        OverflowCase{"QuotientBeyondRange", Concat({Digits("1", 300), {"/", ".", "0", "0", "0", "0", "0", "0", "0",
-                                                                       "0", "0", "1", "="}}),
+        OverflowCase{"QuotientBeyondRange",
+                     Concat({Digits("1", 300), {"/", ".", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1", "="}}),
                      "1" + std::string(300, '0') + ","},
         OverflowCase{"PercentOfTypedBeyondRange", Concat({Digits("1", 400), {"%"}}), kOneE400},
         // A first operand beyond range is told before a zero divisor, and alone.
@@ -262,7 +265,8 @@ bool IsNumberText(const std::string& text) {
 
 // Random key presses, invariants after every key.
 TEST(CalculatorEngineInvariants, HoldAfterEveryKeyOfRandomSequences) {
-    const std::vector<std::string> keys{"0", "1", "2", "5", "9", ".", "+", "-", "-", "X", "/", "=", "%", "C", "CE", "L"};
+    const std::vector<std::string> keys{"0", "1", "2", "5", "9", ".", "+",  "-",
+                                        "-", "X", "/", "=", "%", "C", "CE", "L"};
     std::mt19937 random(42);
     for (int run = 0; run < 300; ++run) {
         Engine engine;

@@ -8,14 +8,14 @@
 #include <QPushButton>
 
 #include "about/frmAbout.h"
-#include "calculator/Calculatrice.h"
 #include "calculator/CalculatorEngine.h"
+#include "calculator/Calculatrice.h"
 #include "calculator/ReadoutLabel.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 
-using tapirel::Calculatrice;
 using tapirel::CalculatorEngine;
+using tapirel::Calculatrice;
 using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::OnNextModal;
 using tapirel::testing::SeenMessage;
@@ -130,33 +130,60 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("place");  // pixels in the client area
-        QTest::newRow("Readout") << "Readout" << "0," << QRect(136, 15, 200, 25);
-        QTest::newRow("Number(7)") << "Number(7)" << "7" << QRect(136, 48, 32, 32);
-        QTest::newRow("Number(8)") << "Number(8)" << "8" << QRect(176, 48, 32, 32);
-        QTest::newRow("Number(9)") << "Number(9)" << "9" << QRect(216, 48, 32, 32);
-        QTest::newRow("Cancel") << "Cancel" << "C" << QRect(264, 48, 32, 32);
-        QTest::newRow("CancelEntry") << "CancelEntry" << "CE" << QRect(304, 48, 32, 32);
-        QTest::newRow("Number(4)") << "Number(4)" << "4" << QRect(136, 88, 32, 32);
-        QTest::newRow("Number(5)") << "Number(5)" << "5" << QRect(176, 88, 32, 32);
-        QTest::newRow("Number(6)") << "Number(6)" << "6" << QRect(216, 88, 32, 32);
-        QTest::newRow("Operator(1)") << "Operator(1)" << "+" << QRect(264, 88, 32, 32);
-        QTest::newRow("Operator(3)") << "Operator(3)" << "-" << QRect(304, 88, 32, 32);
-        QTest::newRow("Number(1)") << "Number(1)" << "1" << QRect(136, 128, 32, 32);
-        QTest::newRow("Number(2)") << "Number(2)" << "2" << QRect(176, 128, 32, 32);
-        QTest::newRow("Number(3)") << "Number(3)" << "3" << QRect(216, 128, 32, 32);
-        QTest::newRow("Operator(2)") << "Operator(2)" << "X" << QRect(264, 128, 32, 32);
-        QTest::newRow("Operator(0)") << "Operator(0)" << "/" << QRect(304, 128, 32, 32);
-        QTest::newRow("Number(0)") << "Number(0)" << "0" << QRect(136, 168, 72, 32);
-        QTest::newRow("Decimal") << "Decimal" << "." << QRect(216, 168, 32, 32);
-        QTest::newRow("Operator(4)") << "Operator(4)" << "=" << QRect(264, 168, 32, 32);
-        QTest::newRow("Percent") << "Percent" << "%" << QRect(304, 168, 32, 32);
-        QTest::newRow("Label1") << "Label1" << "Montant en Franc" << QRect(0, 216, 161, 33);
-        QTest::newRow("montantff") << "montantff" << "Entrez ici votre somme en Franc" << QRect(176, 216, 209, 33);
-        QTest::newRow("Label2") << "Label2" << "Montant en Euro" << QRect(0, 272, 161, 33);
-        QTest::newRow("montanteuro") << "montanteuro" << "Entrez ici votre somme en Euro" << QRect(176, 272, 209, 33);
-        QTest::newRow("BoutonFFenEuro") << "BoutonFFenEuro" << "FF-->Euro" << QRect(24, 336, 121, 49);
-        QTest::newRow("BoutonEuroEnFF") << "BoutonEuroEnFF" << "Euro-->FF" << QRect(400, 336, 121, 49);
-        QTest::newRow("Command1") << "Command1" << "Quitter" << QRect(208, 360, 81, 33);
+        QTest::newRow("Readout") << "Readout"
+                                 << "0," << QRect(136, 15, 200, 25);
+        QTest::newRow("Number(7)") << "Number(7)"
+                                   << "7" << QRect(136, 48, 32, 32);
+        QTest::newRow("Number(8)") << "Number(8)"
+                                   << "8" << QRect(176, 48, 32, 32);
+        QTest::newRow("Number(9)") << "Number(9)"
+                                   << "9" << QRect(216, 48, 32, 32);
+        QTest::newRow("Cancel") << "Cancel"
+                                << "C" << QRect(264, 48, 32, 32);
+        QTest::newRow("CancelEntry") << "CancelEntry"
+                                     << "CE" << QRect(304, 48, 32, 32);
+        QTest::newRow("Number(4)") << "Number(4)"
+                                   << "4" << QRect(136, 88, 32, 32);
+        QTest::newRow("Number(5)") << "Number(5)"
+                                   << "5" << QRect(176, 88, 32, 32);
+        QTest::newRow("Number(6)") << "Number(6)"
+                                   << "6" << QRect(216, 88, 32, 32);
+        QTest::newRow("Operator(1)") << "Operator(1)"
+                                     << "+" << QRect(264, 88, 32, 32);
+        QTest::newRow("Operator(3)") << "Operator(3)"
+                                     << "-" << QRect(304, 88, 32, 32);
+        QTest::newRow("Number(1)") << "Number(1)"
+                                   << "1" << QRect(136, 128, 32, 32);
+        QTest::newRow("Number(2)") << "Number(2)"
+                                   << "2" << QRect(176, 128, 32, 32);
+        QTest::newRow("Number(3)") << "Number(3)"
+                                   << "3" << QRect(216, 128, 32, 32);
+        QTest::newRow("Operator(2)") << "Operator(2)"
+                                     << "X" << QRect(264, 128, 32, 32);
+        QTest::newRow("Operator(0)") << "Operator(0)"
+                                     << "/" << QRect(304, 128, 32, 32);
+        QTest::newRow("Number(0)") << "Number(0)"
+                                   << "0" << QRect(136, 168, 72, 32);
+        QTest::newRow("Decimal") << "Decimal"
+                                 << "." << QRect(216, 168, 32, 32);
+        QTest::newRow("Operator(4)") << "Operator(4)"
+                                     << "=" << QRect(264, 168, 32, 32);
+        QTest::newRow("Percent") << "Percent"
+                                 << "%" << QRect(304, 168, 32, 32);
+        QTest::newRow("Label1") << "Label1"
+                                << "Montant en Franc" << QRect(0, 216, 161, 33);
+        QTest::newRow("montantff") << "montantff"
+                                   << "Entrez ici votre somme en Franc" << QRect(176, 216, 209, 33);
+        QTest::newRow("Label2") << "Label2"
+                                << "Montant en Euro" << QRect(0, 272, 161, 33);
+        QTest::newRow("montanteuro") << "montanteuro"
+                                     << "Entrez ici votre somme en Euro" << QRect(176, 272, 209, 33);
+        QTest::newRow("BoutonFFenEuro") << "BoutonFFenEuro"
+                                        << "FF-->Euro" << QRect(24, 336, 121, 49);
+        QTest::newRow("BoutonEuroEnFF") << "BoutonEuroEnFF"
+                                        << "Euro-->FF" << QRect(400, 336, 121, 49);
+        QTest::newRow("Command1") << "Command1"
+                                  << "Quitter" << QRect(208, 360, 81, 33);
     }
 
     void layout() {
@@ -180,11 +207,11 @@ private Q_SLOTS:
         CalculatorEngine engine;
         Calculatrice window(engine, fakes_.services);
         QCOMPARE(window.focusWidget(), window.Number(0));
-        const QStringList expected = {
-            "Number(0)",   "Number(1)",   "Number(2)",   "Number(3)",   "Number(4)",      "Number(5)",
-            "Number(6)",   "Number(7)",   "Number(8)",   "Number(9)",   "Cancel",         "CancelEntry",
-            "Operator(1)", "Operator(3)", "Operator(2)", "Operator(0)", "Operator(4)",    "Percent",
-            "Decimal",     "montantff",   "montanteuro", "BoutonFFenEuro", "BoutonEuroEnFF", "Command1"};
+        const QStringList expected = {"Number(0)",   "Number(1)",      "Number(2)",      "Number(3)",   "Number(4)",
+                                      "Number(5)",   "Number(6)",      "Number(7)",      "Number(8)",   "Number(9)",
+                                      "Cancel",      "CancelEntry",    "Operator(1)",    "Operator(3)", "Operator(2)",
+                                      "Operator(0)", "Operator(4)",    "Percent",        "Decimal",     "montantff",
+                                      "montanteuro", "BoutonFFenEuro", "BoutonEuroEnFF", "Command1"};
         QStringList order;
         QWidget* widget = window.Number(0);
         do {
@@ -199,17 +226,25 @@ private Q_SLOTS:
     void sequences_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("readouts");
-        QTest::newRow("1 2 . 5 + 3 =") << "1 2 . 5 + 3 =" << "1,|12,|12,|12,5|12,5|3,|15,5";
-        QTest::newRow("- 5 X 2 =") << "- 5 X 2 =" << "-0,|-5,|-5,|2,|-10";
-        QTest::newRow("5 + 3 % =") << "5 + 3 % =" << "5,|5,|3,|0,03|0,15";
-        QTest::newRow("5 + 3 CE 4 =") << "5 + 3 CE 4 =" << "5,|5,|3,|0,|4,|9";
-        QTest::newRow("2 + 3 = - 1 =") << "2 + 3 = - 1 =" << "2,|2,|3,|5|5|1,|4";
-        QTest::newRow(". 5 + 1 =") << ". 5 + 1 =" << ",|,5|,5|1,|1,5";
-        QTest::newRow("8 / 2 =") << "8 / 2 =" << "8,|8,|2,|4";
+        QTest::newRow("1 2 . 5 + 3 =") << "1 2 . 5 + 3 ="
+                                       << "1,|12,|12,|12,5|12,5|3,|15,5";
+        QTest::newRow("- 5 X 2 =") << "- 5 X 2 ="
+                                   << "-0,|-5,|-5,|2,|-10";
+        QTest::newRow("5 + 3 % =") << "5 + 3 % ="
+                                   << "5,|5,|3,|0,03|0,15";
+        QTest::newRow("5 + 3 CE 4 =") << "5 + 3 CE 4 ="
+                                      << "5,|5,|3,|0,|4,|9";
+        QTest::newRow("2 + 3 = - 1 =") << "2 + 3 = - 1 ="
+                                       << "2,|2,|3,|5|5|1,|4";
+        QTest::newRow(". 5 + 1 =") << ". 5 + 1 ="
+                                   << ",|,5|,5|1,|1,5";
+        QTest::newRow("8 / 2 =") << "8 / 2 ="
+                                 << "8,|8,|2,|4";
         QTest::newRow("every digit key") << "7 8 9 4 5 6 1 2 3 0"
                                          << "7,|78,|789,|7894,|78945,|789456,|7894561,|78945612,|789456123,|"
                                             "7894561230,";
-        QTest::newRow("C after a result") << "6 X 7 = C" << "6,|6,|7,|42|0,";
+        QTest::newRow("C after a result") << "6 X 7 = C"
+                                          << "6,|6,|7,|42|0,";
     }
 
     void sequences() {
@@ -228,12 +263,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");  // empty: as laid out
         QTest::addColumn<QString>("keys");     // "*" is the button under test
         QTest::addColumn<QString>("readout");
-        QTest::newRow("Number(7) passes 7") << "Number(7)" << "" << "*" << "7,";
-        QTest::newRow("Operator(0) passes /") << "Operator(0)" << "" << "8 * 2 =" << "4";
-        QTest::newRow("Operator(3) passes -") << "Operator(3)" << "" << "*" << "-0,";
-        QTest::newRow("Number(7) captioned 3") << "Number(7)" << "3" << "*" << "3,";
-        QTest::newRow("Operator(0) captioned +") << "Operator(0)" << "+" << "8 * 2 =" << "10";
-        QTest::newRow("Operator(3) captioned X") << "Operator(3)" << "X" << "4 * 5 =" << "20";
+        QTest::newRow("Number(7) passes 7") << "Number(7)"
+                                            << ""
+                                            << "*"
+                                            << "7,";
+        QTest::newRow("Operator(0) passes /") << "Operator(0)"
+                                              << ""
+                                              << "8 * 2 ="
+                                              << "4";
+        QTest::newRow("Operator(3) passes -") << "Operator(3)"
+                                              << ""
+                                              << "*"
+                                              << "-0,";
+        QTest::newRow("Number(7) captioned 3") << "Number(7)"
+                                               << "3"
+                                               << "*"
+                                               << "3,";
+        QTest::newRow("Operator(0) captioned +") << "Operator(0)"
+                                                 << "+"
+                                                 << "8 * 2 ="
+                                                 << "10";
+        QTest::newRow("Operator(3) captioned X") << "Operator(3)"
+                                                 << "X"
+                                                 << "4 * 5 ="
+                                                 << "20";
     }
 
     void keysPassTheirCaption() {
@@ -256,8 +309,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readoutBehind");
         QTest::addColumn<QString>("readoutAfter");
-        QTest::newRow("8 / 0 =") << "8 / 0" << "Division par zéro." << "0," << "8,";
-        QTest::newRow("8 / 0 0 =") << "8 / 0 0" << "Division par zéro." << "00," << "8,";
+        QTest::newRow("8 / 0 =") << "8 / 0"
+                                 << "Division par zéro."
+                                 << "0,"
+                                 << "8,";
+        QTest::newRow("8 / 0 0 =") << "8 / 0 0"
+                                   << "Division par zéro."
+                                   << "00,"
+                                   << "8,";
         const QString nines = QStringLiteral("9 ").repeated(200);
         const QString ninesText = QString(200, QLatin1Char('9')) + QLatin1Char(',');
         QTest::newRow("product beyond double range")
@@ -267,8 +326,8 @@ private Q_SLOTS:
         const QString longNines = QStringLiteral("9 ").repeated(400);
         const QString longNinesText = QString(400, QLatin1Char('9')) + QLatin1Char(',');
         QTest::newRow("beyond double range / 0 =")
-            << longNines + QStringLiteral("/ 0") << "Dépassement de capacité : le nombre est trop grand." << "0,"
-            << longNinesText;
+            << longNines + QStringLiteral("/ 0") << "Dépassement de capacité : le nombre est trop grand."
+            << "0," << longNinesText;
     }
 
     void engineMessages() {
@@ -344,19 +403,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString toFrancs = QStringLiteral("BoutonEuroEnFF");
         const QString toEuros = QStringLiteral("BoutonFFenEuro");
-        QTest::newRow("1 euro") << toFrancs << "1" << "6,56";
-        QTest::newRow("10 euros") << toFrancs << "10" << "65,6";
-        QTest::newRow("1000 euros") << toFrancs << "1000" << "6559,57";
-        QTest::newRow("-1 euro") << toFrancs << "-1" << "-6,56";
-        QTest::newRow("100 francs") << toEuros << "100" << "15,24";
-        QTest::newRow("1000 francs") << toEuros << "1000" << "152,45";
-        QTest::newRow("6,55957 francs") << toEuros << "6,55957" << "1";
-        QTest::newRow("12,5 euros") << toFrancs << "12,5" << "81,99";
+        QTest::newRow("1 euro") << toFrancs << "1"
+                                << "6,56";
+        QTest::newRow("10 euros") << toFrancs << "10"
+                                  << "65,6";
+        QTest::newRow("1000 euros") << toFrancs << "1000"
+                                    << "6559,57";
+        QTest::newRow("-1 euro") << toFrancs << "-1"
+                                 << "-6,56";
+        QTest::newRow("100 francs") << toEuros << "100"
+                                    << "15,24";
+        QTest::newRow("1000 francs") << toEuros << "1000"
+                                     << "152,45";
+        QTest::newRow("6,55957 francs") << toEuros << "6,55957"
+                                        << "1";
+        QTest::newRow("12,5 euros") << toFrancs << "12,5"
+                                    << "81,99";
         // Exact half cents go up, toward plus infinity.
-        QTest::newRow("11500 euros") << toFrancs << "11500" << "75435,06";
-        QTest::newRow("-500 euros") << toFrancs << "-500" << "-3279,78";
-        QTest::newRow("80,97789165 francs") << toEuros << "80,97789165" << "12,35";
-        QTest::newRow("-80,97789165 francs") << toEuros << "-80,97789165" << "-12,34";
+        QTest::newRow("11500 euros") << toFrancs << "11500"
+                                     << "75435,06";
+        QTest::newRow("-500 euros") << toFrancs << "-500"
+                                    << "-3279,78";
+        QTest::newRow("80,97789165 francs") << toEuros << "80,97789165"
+                                            << "12,35";
+        QTest::newRow("-80,97789165 francs") << toEuros << "-80,97789165"
+                                             << "-12,34";
     }
 
     // Each button writes its target only: the source keeps what was typed,
@@ -389,8 +460,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QString toFrancs = QStringLiteral("BoutonEuroEnFF");
         const QString toEuros = QStringLiteral("BoutonFFenEuro");
-        const QString eurosNotANumber = QStringLiteral(
-            "Le montant en euros n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5.");
+        const QString eurosNotANumber =
+            QStringLiteral("Le montant en euros n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5.");
         const QString francsNotANumber = QStringLiteral(
             "Le montant en francs n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5.");
         const QString eurosTooLarge = QStringLiteral("Le montant en euros est trop grand pour être converti.");
@@ -401,8 +472,8 @@ private Q_SLOTS:
         QTest::newRow("empty franc box") << toEuros << false << "" << francsNotANumber;
         QTest::newRow("a word") << toFrancs << false << "douze" << eurosNotANumber;
         QTest::newRow("a decimal point") << toEuros << false << "12.5" << francsNotANumber;
-        QTest::newRow("digits beyond double range") << toEuros << false << QString(400, QLatin1Char('9'))
-                                                    << francsTooLarge;
+        QTest::newRow("digits beyond double range")
+            << toEuros << false << QString(400, QLatin1Char('9')) << francsTooLarge;
         QTest::newRow("conversion beyond double range") << toFrancs << false << "1E+308" << eurosTooLarge;
     }
 
@@ -493,11 +564,11 @@ private Q_SLOTS:
             }
             OnNextModal(
                 [&, calculator](QWidget* about) {
-                    aboutOverCalculator = qobject_cast<tapirel::frmAbout*>(about) != nullptr &&
-                                          about->parentWidget() == calculator;
+                    aboutOverCalculator =
+                        qobject_cast<tapirel::frmAbout*>(about) != nullptr && about->parentWidget() == calculator;
                     // A click on the calculator meanwhile is refused.
-                    calculatorBlocked = calculator->windowHandle() &&
-                                        QGuiApplication::modalWindow() != calculator->windowHandle();
+                    calculatorBlocked =
+                        calculator->windowHandle() && QGuiApplication::modalWindow() != calculator->windowHandle();
                     about->close();
                 },
                 calculator);

@@ -30,10 +30,9 @@ std::ostream& operator<<(std::ostream& out, const ConversionCase& c) {
 
 // The converter's worked examples, which both ways of computing keep.
 const std::vector<ConversionCase> kExamples = {
-    {kToFrancs, "1", "6,56"},      {kToFrancs, "10", "65,6"},     {kToFrancs, "1000", "6559,57"},
-    {kToFrancs, "-1", "-6,56"},    {kToEuros, "100", "15,24"},    {kToEuros, "1000", "152,45"},
-    {kToEuros, "6,55957", "1"},
-    {kToFrancs, "12,5", "81,99"},  // 81,994625 francs before the rounding
+    {kToFrancs, "1", "6,56"},   {kToFrancs, "10", "65,6"},    {kToFrancs, "1000", "6559,57"},
+    {kToFrancs, "-1", "-6,56"}, {kToEuros, "100", "15,24"},   {kToEuros, "1000", "152,45"},
+    {kToEuros, "6,55957", "1"}, {kToFrancs, "12,5", "81,99"},  // 81,994625 francs before the rounding
 };
 
 class ConvertTest : public ::testing::TestWithParam<ConversionCase> {};
@@ -45,8 +44,7 @@ TEST_P(ConvertTest, GivesTheTargetText) {
     EXPECT_EQ(result.text, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ConvertTest,
-                         ::testing::ValuesIn(kExamples));
+INSTANTIATE_TEST_SUITE_P(Examples, ConvertTest, ::testing::ValuesIn(kExamples));
 
 // Amounts that land exactly on half a cent go up, toward plus infinity.
 INSTANTIATE_TEST_SUITE_P(
@@ -55,30 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{kToFrancs, "-11500", "-75435,05"},  // -75435,055
                       ConversionCase{kToFrancs, "-500", "-3279,78"},     // -3279,785
                       ConversionCase{kToFrancs, "500", "3279,79"},
-                      ConversionCase{kToFrancs, "0,5", "3,28"},             // 3,279785: no tie, plain rounding
-                      ConversionCase{kToEuros, "80,97789165", "12,35"},     // exactly 12,345 euros
-                      ConversionCase{kToEuros, "-80,97789165", "-12,34"},   // exactly -12,345 euros
-                      ConversionCase{kToEuros, "0,03279785", "0,01"},       // exactly half a cent
-                      ConversionCase{kToEuros, "-0,03279785", "0"},         // -0,005 goes up to zero, unsigned
-                      ConversionCase{kToEuros, "0,03279784", "0"},          // just below half a cent
-                      ConversionCase{kToEuros, "-0,03279786", "-0,01"}));   // just beyond, downward
+                      ConversionCase{kToFrancs, "0,5", "3,28"},            // 3,279785: no tie, plain rounding
+                      ConversionCase{kToEuros, "80,97789165", "12,35"},    // exactly 12,345 euros
+                      ConversionCase{kToEuros, "-80,97789165", "-12,34"},  // exactly -12,345 euros
+                      ConversionCase{kToEuros, "0,03279785", "0,01"},      // exactly half a cent
+                      ConversionCase{kToEuros, "-0,03279785", "0"},        // -0,005 goes up to zero, unsigned
+                      ConversionCase{kToEuros, "0,03279784", "0"},         // just below half a cent
+                      ConversionCase{kToEuros, "-0,03279786", "-0,01"}));  // just beyond, downward
 
 // The forms TextToNumber reads, and amounts at the edges of exact arithmetic.
 INSTANTIATE_TEST_SUITE_P(
     TextForms, ConvertTest,
-    ::testing::Values(ConversionCase{kToFrancs, "007", "45,92"},            // leading zeros
-                      ConversionCase{kToFrancs, "1,500", "9,84"},           // trailing zeros
-                      ConversionCase{kToFrancs, ",5", "3,28"},
-                      ConversionCase{kToFrancs, "-,5", "-3,28"},
-                      ConversionCase{kToFrancs, "5,", "32,8"},
-                      ConversionCase{kToFrancs, "0", "0"},
-                      ConversionCase{kToFrancs, "-0,", "0"},
-                      ConversionCase{kToFrancs, "0,001", "0,01"},           // 0,00655957
-                      ConversionCase{kToEuros, "0,01", "0"},                // 0,0015 euros
-                      ConversionCase{kToFrancs, "1,5E+3", "9839,36"},       // exponent form: 9839,355
-                      ConversionCase{kToFrancs, "1E-30", "0"},
-                      ConversionCase{kToFrancs, "-1E-30", "0"},
-                      ConversionCase{kToEuros, "1E-400", "0"},              // reads as zero
+    ::testing::Values(ConversionCase{kToFrancs, "007", "45,92"},   // leading zeros
+                      ConversionCase{kToFrancs, "1,500", "9,84"},  // trailing zeros
+                      ConversionCase{kToFrancs, ",5", "3,28"}, ConversionCase{kToFrancs, "-,5", "-3,28"},
+                      ConversionCase{kToFrancs, "5,", "32,8"}, ConversionCase{kToFrancs, "0", "0"},
+                      ConversionCase{kToFrancs, "-0,", "0"}, ConversionCase{kToFrancs, "0,001", "0,01"},  // 0,00655957
+                      ConversionCase{kToEuros, "0,01", "0"},           // 0,0015 euros
+                      ConversionCase{kToFrancs, "1,5E+3", "9839,36"},  // exponent form: 9839,355
+                      ConversionCase{kToFrancs, "1E-30", "0"}, ConversionCase{kToFrancs, "-1E-30", "0"},
+                      ConversionCase{kToEuros, "1E-400", "0"},  // reads as zero
                       ConversionCase{kToFrancs, "0E+999999999", "0"},
                       // 13 digits of euros: exact cents still in plain digits.
                       ConversionCase{kToFrancs, "1234567890123,45", "8098234495017,08"},
@@ -102,14 +96,14 @@ TEST_P(FallbackTest, AgreesWithTheFourSteps) {
     EXPECT_EQ(exact.text, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BeyondExact, FallbackTest,
-    ::testing::Values(ConversionCase{kToFrancs, "1,00000000000000000000000000000001", "6,56"},  // 33 digits
-                      ConversionCase{kToEuros, "1E+300", "1,524490172374104E+299"},
-                      ConversionCase{kToFrancs, "1E+200", "6,55957E+200"},
-                      // Near the top of the double range the product by 100 of
-                      // the rounding step would overflow; the amount is whole anyway.
-                      ConversionCase{kToFrancs, "2E+307", "1,311914E+308"}));
+INSTANTIATE_TEST_SUITE_P(BeyondExact, FallbackTest,
+                         ::testing::Values(ConversionCase{kToFrancs, "1,00000000000000000000000000000001",
+                                                          "6,56"},  // 33 digits
+                                           ConversionCase{kToEuros, "1E+300", "1,524490172374104E+299"},
+                                           ConversionCase{kToFrancs, "1E+200", "6,55957E+200"},
+                                           // Near the top of the double range the product by 100 of
+                                           // the rounding step would overflow; the amount is whole anyway.
+                                           ConversionCase{kToFrancs, "2E+307", "1,311914E+308"}));
 
 // The four double steps keep the converter's original results; they only
 // miss the exact half cents, which Convert computes exactly.
@@ -297,9 +291,9 @@ TEST_P(UInt128Sum, IsTheSumModulo2To128) {
 
 INSTANTIATE_TEST_SUITE_P(
     Known, UInt128Sum,
-    ::testing::Values(SumCase{U(0, kAllOnes), U(0, 1), U(1, 0)},                    // carry into the high half
+    ::testing::Values(SumCase{U(0, kAllOnes), U(0, 1), U(1, 0)},  // carry into the high half
                       SumCase{U(0, kAllOnes), U(0, kAllOnes), U(1, kAllOnes - 1)},
-                      SumCase{U(kAllOnes, kAllOnes), U(0, 1), U(0, 0)},             // wraps
+                      SumCase{U(kAllOnes, kAllOnes), U(0, 1), U(0, 0)},  // wraps
                       SumCase{U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes - 1)},
                       // 10^38 + 10^38
                       SumCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), U(0x4B3B4CA85A86C47A, 0x098A224000000000),
@@ -321,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProductCase{U(0, 0xFFFFFFFF), 0xFFFFFFFF, U(0, 0xFFFFFFFE00000001)},
                       ProductCase{U(0, 0x100000001), 0xFFFFFFFF00000001, U(0x100000000, 1)},
                       // 10^19 * 10^19 = 10^38
-                      ProductCase{U(0, 0x8AC7230489E80000), 0x8AC7230489E80000, U(0x4B3B4CA85A86C47A, 0x098A224000000000)},
+                      ProductCase{U(0, 0x8AC7230489E80000), 0x8AC7230489E80000,
+                                  U(0x4B3B4CA85A86C47A, 0x098A224000000000)},
                       ProductCase{U(1, 0), 3, U(3, 0)},
                       // 123456789012345678901234567890 * 655957
                       ProductCase{U(0x18EE90FF6, 0xC373E0EE4E3F0AD2), 655957, U(0xF98BCE525DCFC, 0x968A9A32E5383BBA)},
@@ -347,17 +342,15 @@ TEST_P(UInt128Division, GivesQuotientAndRemainder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Known, UInt128Division,
-    ::testing::Values(DivisionCase{U(kAllOnes, kAllOnes), 10, U(0x1999999999999999, 0x9999999999999999), 5},
-                      // 10^38 by the rate's digits and by a hundred
-                      DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 655957,
-                                   U(0x7842D577628, 0x05B6DF0201DB5DF1), 257275},
-                      DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 100,
-                                   U(0xC097CE7BC90715, 0xB34B9F1000000000), 0},
-                      DivisionCase{U(kAllOnes, kAllOnes), 0xFFFFFFFF, U(0x100000001, 0x100000001), 0},
-                      DivisionCase{U(1, 0), 3, U(0, 0x5555555555555555), 1},  // a remainder carried across halves
-                      DivisionCase{U(0x100000000, 5), 2147483659, U(1, 0xFFFFFFD4000003C7), 2147473016},
-                      DivisionCase{U(0, 12345), 1, U(0, 12345), 0},
-                      DivisionCase{U(0, 0), 7, U(0, 0), 0}));
+    ::testing::Values(
+        DivisionCase{U(kAllOnes, kAllOnes), 10, U(0x1999999999999999, 0x9999999999999999), 5},
+        // 10^38 by the rate's digits and by a hundred
+        DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 655957, U(0x7842D577628, 0x05B6DF0201DB5DF1), 257275},
+        DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 100, U(0xC097CE7BC90715, 0xB34B9F1000000000), 0},
+        DivisionCase{U(kAllOnes, kAllOnes), 0xFFFFFFFF, U(0x100000001, 0x100000001), 0},
+        DivisionCase{U(1, 0), 3, U(0, 0x5555555555555555), 1},  // a remainder carried across halves
+        DivisionCase{U(0x100000000, 5), 2147483659, U(1, 0xFFFFFFD4000003C7), 2147473016},
+        DivisionCase{U(0, 12345), 1, U(0, 12345), 0}, DivisionCase{U(0, 0), 7, U(0, 0), 0}));
 
 TEST(UInt128Order, HighHalfFirst) {
     EXPECT_LT(U(0, kAllOnes), U(1, 0));

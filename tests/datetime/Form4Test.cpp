@@ -99,16 +99,16 @@ Dialogue ClickDate(Form4& window, Answer answer, const QString& typed = QString(
             AnswerNextMessage(seen.message, box);
             auto* buttons = box->findChild<QDialogButtonBox*>();
             switch (answer) {
-            case Answer::Ok:
-                if (typeIt) box->findChild<QLineEdit*>()->setText(typed);
-                buttons->button(QDialogButtonBox::Ok)->click();
-                break;
-            case Answer::Cancel:
-                buttons->button(QDialogButtonBox::Cancel)->click();
-                break;
-            case Answer::CloseBox:
-                box->close();
-                break;
+                case Answer::Ok:
+                    if (typeIt) box->findChild<QLineEdit*>()->setText(typed);
+                    buttons->button(QDialogButtonBox::Ok)->click();
+                    break;
+                case Answer::Cancel:
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+                    break;
+                case Answer::CloseBox:
+                    box->close();
+                    break;
             }
         },
         &window);
@@ -147,7 +147,8 @@ private Q_SLOTS:
             {window.Label1(), QString(), TwipsRect(2160, 360, 1815, 495)},
             {window.Command2(), QStringLiteral("Heure ?"), TwipsRect(360, 1320, 1575, 495)},
             {window.Label2(), QString(), TwipsRect(2160, 1320, 1815, 495)},
-            {window.Label3(), QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier "), TwipsRect(720, 2160, 3615, 375)},
+            {window.Label3(), QString(35, QLatin1Char(' ')) + QStringLiteral("Modifier "),
+             TwipsRect(720, 2160, 3615, 375)},
             {window.Command3(), QStringLiteral("Date"), TwipsRect(2040, 2760, 1215, 495)},
             {window.Command4(), QStringLiteral("Quitter"), TwipsRect(2040, 3360, 1215, 495)},
         };
@@ -203,9 +204,12 @@ private Q_SLOTS:
         QTest::addColumn<LocalDateTime>("now");
         QTest::addColumn<QString>("dateText");
         QTest::addColumn<QString>("timeText");
-        QTest::newRow("afternoon") << LocalDateTime{{2003, 9, 28}, 14, 15, 0} << "09-28-2003" << "14:15:00";
-        QTest::newRow("midnight") << LocalDateTime{{2004, 1, 5}, 0, 0, 0} << "01-05-2004" << "00:00:00";
-        QTest::newRow("last second") << LocalDateTime{{1999, 12, 31}, 23, 59, 59} << "12-31-1999" << "23:59:59";
+        QTest::newRow("afternoon") << LocalDateTime{{2003, 9, 28}, 14, 15, 0} << "09-28-2003"
+                                   << "14:15:00";
+        QTest::newRow("midnight") << LocalDateTime{{2004, 1, 5}, 0, 0, 0} << "01-05-2004"
+                                  << "00:00:00";
+        QTest::newRow("last second") << LocalDateTime{{1999, 12, 31}, 23, 59, 59} << "12-31-1999"
+                                     << "23:59:59";
     }
     void readoutsShowTheClock() {
         QFETCH(LocalDateTime, now);
@@ -265,12 +269,12 @@ private Q_SLOTS:
         QTest::newRow("close box") << static_cast<int>(Answer::CloseBox) << QString() << false << kInvalid << false
                                    << none << "09-28-2003";
         QTest::newRow("empty answer") << ok << "" << true << kInvalid << false << none << "09-28-2003";
-        QTest::newRow("5/1/2004, 8 characters") << ok << "5/1/2004" << true << kInvalid << false << none
-                                                << "09-28-2003";
-        QTest::newRow("trailing blank, 11 characters") << ok << "05/01/2004 " << true << kInvalid << false << none
-                                                       << "09-28-2003";
-        QTest::newRow("31/02/2004 does not exist") << ok << "31/02/2004" << true << kInvalid << false << none
-                                                   << "09-28-2003";
+        QTest::newRow("5/1/2004, 8 characters")
+            << ok << "5/1/2004" << true << kInvalid << false << none << "09-28-2003";
+        QTest::newRow("trailing blank, 11 characters")
+            << ok << "05/01/2004 " << true << kInvalid << false << none << "09-28-2003";
+        QTest::newRow("31/02/2004 does not exist")
+            << ok << "31/02/2004" << true << kInvalid << false << none << "09-28-2003";
         QTest::newRow("ab/cd/efgh") << ok << "ab/cd/efgh" << true << kInvalid << false << none << "09-28-2003";
         QTest::newRow("05/01/2004") << ok << "05/01/2004" << true
                                     << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") << true
@@ -321,17 +325,17 @@ private Q_SLOTS:
         QTest::addColumn<DateChangeResult>("result");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QMessageBox::Icon>("icon");
-        const QString unsure = QStringLiteral(". L'heure a pu être décalée par le passage à l'heure d'été ou d'hiver : "
-                                              "vérifiez-la avec le bouton « Heure ? ».");
+        const QString unsure = QStringLiteral(
+            ". L'heure a pu être décalée par le passage à l'heure d'été ou d'hiver : "
+            "vérifiez-la avec le bouton « Heure ? ».");
         QTest::newRow("prompt answered after midnight")
             << LocalDateTime{{2004, 1, 6}, 0, 0, 30} << DateChangeResult::Done
             << QStringLiteral("La nouvelle date est mardi 6 janvier 2004") << QMessageBox::NoIcon;
         QTest::newRow("as typed") << LocalDateTime{{2004, 1, 5}, 14, 15, 0} << DateChangeResult::Done
                                   << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") << QMessageBox::NoIcon;
-        QTest::newRow("time of day unsure") << LocalDateTime{{2004, 1, 5}, 13, 15, 0}
-                                            << DateChangeResult::TimeOfDayUnsure
-                                            << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") + unsure
-                                            << QMessageBox::Warning;
+        QTest::newRow("time of day unsure")
+            << LocalDateTime{{2004, 1, 5}, 13, 15, 0} << DateChangeResult::TimeOfDayUnsure
+            << QStringLiteral("La nouvelle date est lundi 5 janvier 2004") + unsure << QMessageBox::Warning;
         // 00:30 put an hour back: the clock shows the day before the one typed.
         QTest::newRow("time of day unsure, the day before")
             << LocalDateTime{{2004, 1, 4}, 23, 30, 0} << DateChangeResult::TimeOfDayUnsure
@@ -358,26 +362,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("not authorised")
             << DateChangeRefusal::NotAuthorised
-            << QStringLiteral("La date n'a pas été changée : l'autorisation de modifier l'horloge du système n'a pas "
-                              "été accordée.");
+            << QStringLiteral(
+                   "La date n'a pas été changée : l'autorisation de modifier l'horloge du système n'a pas "
+                   "été accordée.");
         QTest::newRow("network time") << DateChangeRefusal::AutomaticTimeSync
-                                      << QStringLiteral("La date n'a pas été changée : le système règle son horloge "
-                                                        "automatiquement par le réseau. Désactivez ce réglage "
-                                                        "automatique pour changer la date à la main.");
+                                      << QStringLiteral(
+                                             "La date n'a pas été changée : le système règle son horloge "
+                                             "automatiquement par le réseau. Désactivez ce réglage "
+                                             "automatique pour changer la date à la main.");
         QTest::newRow("no service") << DateChangeRefusal::NoService
-                                    << QStringLiteral("La date n'a pas été changée : le service d'heure du système "
-                                                      "est absent et ce programme n'a pas le droit de modifier "
-                                                      "l'horloge.");
+                                    << QStringLiteral(
+                                           "La date n'a pas été changée : le service d'heure du système "
+                                           "est absent et ce programme n'a pas le droit de modifier "
+                                           "l'horloge.");
         QTest::newRow("out of range") << DateChangeRefusal::OutOfRange
-                                      << QStringLiteral("La date n'a pas été changée : l'horloge du système "
-                                                        "n'accepte pas cette date.");
+                                      << QStringLiteral(
+                                             "La date n'a pas été changée : l'horloge du système "
+                                             "n'accepte pas cette date.");
         QTest::newRow("no answer") << DateChangeRefusal::NoAnswer
-                                   << QStringLiteral("Le service d'heure du système n'a pas répondu : la date n'a "
-                                                     "peut-être pas été changée. Vérifiez-la avec le bouton "
-                                                     "« Date ? ».");
+                                   << QStringLiteral(
+                                          "Le service d'heure du système n'a pas répondu : la date n'a "
+                                          "peut-être pas été changée. Vérifiez-la avec le bouton "
+                                          "« Date ? ».");
         QTest::newRow("other") << DateChangeRefusal::Failed
-                               << QStringLiteral("La date n'a pas été changée : le système a refusé la "
-                                                 "modification.");
+                               << QStringLiteral(
+                                      "La date n'a pas été changée : le système a refusé la "
+                                      "modification.");
     }
     void refusedChanges() {
         QFETCH(DateChangeRefusal, reason);
@@ -466,10 +476,8 @@ private Q_SLOTS:
         QTest::newRow("dimanche") << CalendarDate{2004, 2, 29} << full << QStringLiteral("dimanche 29 février 2004");
         QTest::newRow("avril") << CalendarDate{2016, 4, 17} << full << QStringLiteral("dimanche 17 avril 2016");
         QTest::newRow("juillet") << CalendarDate{1789, 7, 14} << full << QStringLiteral("mardi 14 juillet 1789");
-        QTest::newRow("septembre") << CalendarDate{2003, 9, 28} << full
-                                   << QStringLiteral("dimanche 28 septembre 2003");
-        QTest::newRow("novembre") << CalendarDate{2011, 11, 11} << full
-                                  << QStringLiteral("vendredi 11 novembre 2011");
+        QTest::newRow("septembre") << CalendarDate{2003, 9, 28} << full << QStringLiteral("dimanche 28 septembre 2003");
+        QTest::newRow("novembre") << CalendarDate{2011, 11, 11} << full << QStringLiteral("vendredi 11 novembre 2011");
         QTest::newRow("décembre") << CalendarDate{2003, 12, 1} << full << QStringLiteral("lundi 1 décembre 2003");
         QTest::newRow("numbers") << CalendarDate{2004, 1, 5} << QStringLiteral("dd/mm/yyyy, d/m/yy")
                                  << QStringLiteral("05/01/2004, 5/1/04");

@@ -91,20 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
         // 02:30 does not exist on 28 March 2004 in Paris: the clock shows 03:30.
         ShiftCase{"paris_skipped_hour", kParis, {2004, 1, 5, 1, 30, 0}, {2004, 3, 28}, {2004, 3, 28, 1, 30, 0}},
         // 02:30 occurs twice on 31 October 2004: the one with today's offset.
-        ShiftCase{"paris_repeated_hour_from_winter", kParis, {2004, 1, 5, 1, 30, 0}, {2004, 10, 31},
+        ShiftCase{"paris_repeated_hour_from_winter",
+                  kParis,
+                  {2004, 1, 5, 1, 30, 0},
+                  {2004, 10, 31},
                   {2004, 10, 31, 1, 30, 0}},
-        ShiftCase{"paris_repeated_hour_from_summer", kParis, {2004, 7, 14, 0, 30, 0}, {2004, 10, 31},
+        ShiftCase{"paris_repeated_hour_from_summer",
+                  kParis,
+                  {2004, 7, 14, 0, 30, 0},
+                  {2004, 10, 31},
                   {2004, 10, 31, 0, 30, 0}},
         // Today's date during the repeated hour's second pass: nothing moves.
-        ShiftCase{"paris_today_in_repeated_hour", kParis, {2004, 10, 31, 1, 30, 0}, {2004, 10, 31},
-                  {2004, 10, 31, 1, 30, 0}},
+        ShiftCase{
+            "paris_today_in_repeated_hour", kParis, {2004, 10, 31, 1, 30, 0}, {2004, 10, 31}, {2004, 10, 31, 1, 30, 0}},
         ShiftCase{"paris_today_in_summer", kParis, {2004, 7, 14, 12, 15, 0}, {2004, 7, 14}, {2004, 7, 14, 12, 15, 0}},
-        ShiftCase{"new_york_summer_to_winter", kNewYork, {2010, 6, 1, 18, 0, 0}, {2010, 12, 25},
-                  {2010, 12, 25, 19, 0, 0}},
+        ShiftCase{
+            "new_york_summer_to_winter", kNewYork, {2010, 6, 1, 18, 0, 0}, {2010, 12, 25}, {2010, 12, 25, 19, 0, 0}},
         // Local evening is the next day in UTC.
         ShiftCase{"new_york_evening", kNewYork, {2010, 1, 2, 3, 30, 0}, {2010, 1, 10}, {2010, 1, 11, 3, 30, 0}},
-        ShiftCase{"kolkata_half_hour_offset", kKolkata, {2003, 9, 28, 8, 45, 0}, {2004, 1, 5},
-                  {2004, 1, 5, 8, 45, 0}}),
+        ShiftCase{"kolkata_half_hour_offset", kKolkata, {2003, 9, 28, 8, 45, 0}, {2004, 1, 5}, {2004, 1, 5, 8, 45, 0}}),
     [](const ::testing::TestParamInfo<ShiftCase>& row) { return std::string(row.param.label); });
 
 struct LocalCase {
@@ -132,7 +137,8 @@ TEST_P(LocalReading, ShowsTheLocalClock) {
 INSTANTIATE_TEST_SUITE_P(
     Zones, LocalReading,
     ::testing::Values(LocalCase{"paris_summer", kParis, {2003, 9, 28, 12, 15, 0}, {{2003, 9, 28}, 14, 15, 0}},
-                      LocalCase{"paris_last_winter_second", kParis, {2004, 3, 28, 0, 59, 59}, {{2004, 3, 28}, 1, 59, 59}},
+                      LocalCase{
+                          "paris_last_winter_second", kParis, {2004, 3, 28, 0, 59, 59}, {{2004, 3, 28}, 1, 59, 59}},
                       LocalCase{"paris_first_summer_second", kParis, {2004, 3, 28, 1, 0, 0}, {{2004, 3, 28}, 3, 0, 0}},
                       LocalCase{"new_york_previous_day", kNewYork, {2004, 1, 1, 3, 0, 0}, {{2003, 12, 31}, 22, 0, 0}},
                       LocalCase{"kolkata_before_1970", kKolkata, {1969, 12, 31, 20, 0, 0}, {{1970, 1, 1}, 1, 30, 0}}),

@@ -24,9 +24,8 @@ inline ::testing::AssertionResult IsStartReason(const std::string& reason) {
     const unsigned char first = static_cast<unsigned char>(reason[0]);
     const bool asciiCapital = first >= 'A' && first <= 'Z';
     // À to Þ in UTF-8.
-    const bool accentedCapital =
-        first == 0xC3 && reason.size() > 1 && static_cast<unsigned char>(reason[1]) >= 0x80 &&
-        static_cast<unsigned char>(reason[1]) <= 0x9E;
+    const bool accentedCapital = first == 0xC3 && reason.size() > 1 && static_cast<unsigned char>(reason[1]) >= 0x80 &&
+                                 static_cast<unsigned char>(reason[1]) <= 0x9E;
     if ((asciiCapital || accentedCapital) && reason.rfind("Wine ", 0) != 0 && reason.rfind("Wine,", 0) != 0) {
         return ::testing::AssertionFailure() << "starts a new sentence: " << reason;
     }

@@ -34,10 +34,10 @@ void ClickThroughWindow(QWidget* control) {
     const QPointF local = control->mapTo(window, control->rect().center());
     const QPointF global = handle->mapToGlobal(local.toPoint());
     timestamp += 1000;
-    qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, timestamp);
-    qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, timestamp + 10);
+    qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp);
+    qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestamp + 10);
 }
 
 QAction* MenuItem(QWidget* window, const QString& caption) {

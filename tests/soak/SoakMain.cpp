@@ -17,8 +17,8 @@
 #include <string>
 
 #include "app/Form1.h"
-#include "app/platform/PlatformServices.h"
 #include "app/WindowServices.h"
+#include "app/platform/PlatformServices.h"
 #include "tests/soak/SoakWalk.h"
 
 namespace {
@@ -117,14 +117,16 @@ int main(int argc, char** argv) {
     }
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
 
-    std::printf("soak: seed %llu, %ld actions in %.1f s (%.0f actions/s), %ld program runs, %ld message boxes, "
-                "at most %d windows at once\n",
-                seed, record.actions, seconds, static_cast<double>(record.actions) / seconds, record.programRuns,
-                record.messages, record.deepestChain);
-    std::printf("platform: %zu program starts asked (%zu refused by the fake), %zu registry opens, %zu date changes "
-                "asked\n",
-                fakes.programs.attempts.size(), fakes.programs.attempts.size() - fakes.programs.started.size(),
-                fakes.registry.opens.size(), fakes.clock.setCalls.size());
+    std::printf(
+        "soak: seed %llu, %ld actions in %.1f s (%.0f actions/s), %ld program runs, %ld message boxes, "
+        "at most %d windows at once\n",
+        seed, record.actions, seconds, static_cast<double>(record.actions) / seconds, record.programRuns,
+        record.messages, record.deepestChain);
+    std::printf(
+        "platform: %zu program starts asked (%zu refused by the fake), %zu registry opens, %zu date changes "
+        "asked\n",
+        fakes.programs.attempts.size(), fakes.programs.attempts.size() - fakes.programs.started.size(),
+        fakes.registry.opens.size(), fakes.clock.setCalls.size());
     std::printf("windows opened:");
     for (const auto& [kind, count] : record.windowsOpened) std::printf(" %s %ld;", qPrintable(kind), count);
     std::printf("\nAbout window opened from:");

@@ -170,8 +170,8 @@ QString SoakWalk::RecentActions() const {
 }
 
 void SoakWalk::Fail(const QString& what) {
-    std::fprintf(stderr, "\nSOAK FAILURE after %ld actions: %s\nLast actions:\n%s\n", record_.actions,
-                 qPrintable(what), qPrintable(RecentActions()));
+    std::fprintf(stderr, "\nSOAK FAILURE after %ld actions: %s\nLast actions:\n%s\n", record_.actions, qPrintable(what),
+                 qPrintable(RecentActions()));
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -369,20 +369,39 @@ void SoakWalk::ChangePlatform() {
             const std::string folder = kToolFolder;
             using Value = testing::FakeRegistry::Value;
             switch (scenario) {
-                case 0: break;  // nothing installed
-                case 1: registry.Set(kMsinfoKey, "PATH", Value{1, path + '\0'}); break;
-                case 2: registry.Set(kMsinfoKey, "PATH", Value{1, path}); break;
-                case 3: registry.Set(kMsinfoKey, "PATH", Value{2, path + '\0'}); break;
-                case 4: registry.Set(kMsinfoKey, "PATH", Value{4, std::string("\x78\x56\x34\x12", 4)}); break;
-                case 5: registry.Set(kMsinfoKey, "PATH", Value{1, std::string()}); break;
-                case 6: registry.Set(kMsinfoKey, "PATH", Value{1, std::string(1500, 'x')}); break;
-                case 7: registry.Set(kMsinfoLocationKey, "MSINFO", Value{1, folder + '\0'}); break;
-                case 8: registry.Set(kMsinfoLocationKey, "MSINFO", Value{1, folder + "\\" + '\0'}); break;
+                case 0:
+                    break;  // nothing installed
+                case 1:
+                    registry.Set(kMsinfoKey, "PATH", Value{1, path + '\0'});
+                    break;
+                case 2:
+                    registry.Set(kMsinfoKey, "PATH", Value{1, path});
+                    break;
+                case 3:
+                    registry.Set(kMsinfoKey, "PATH", Value{2, path + '\0'});
+                    break;
+                case 4:
+                    registry.Set(kMsinfoKey, "PATH", Value{4, std::string("\x78\x56\x34\x12", 4)});
+                    break;
+                case 5:
+                    registry.Set(kMsinfoKey, "PATH", Value{1, std::string()});
+                    break;
+                case 6:
+                    registry.Set(kMsinfoKey, "PATH", Value{1, std::string(1500, 'x')});
+                    break;
+                case 7:
+                    registry.Set(kMsinfoLocationKey, "MSINFO", Value{1, folder + '\0'});
+                    break;
+                case 8:
+                    registry.Set(kMsinfoLocationKey, "MSINFO", Value{1, folder + "\\" + '\0'});
+                    break;
                 case 9:
                     registry.Set(kMsinfoKey, "PATH", Value{1, path + '\0'});
                     registry.openResult = 5;  // access denied
                     break;
-                case 10: registry.Set(kMsinfoKey, "PATH", Value{1, path + '\0' + '\0'}); break;
+                case 10:
+                    registry.Set(kMsinfoKey, "PATH", Value{1, path + '\0' + '\0'});
+                    break;
                 default:
                     registry.AddKey(kMsinfoKey);
                     registry.Set(kMsinfoLocationKey, "MSINFO", Value{1, folder + '\0'});
@@ -412,32 +431,47 @@ void SoakWalk::ClickWidget(QWidget* target) {
     const QPointF local = target->mapTo(window, target->rect().center());
     const QPointF global = handle->mapToGlobal(local.toPoint());
     clickTimestamp += 1000;  // far apart: never a double click
-    qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, clickTimestamp);
+    qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        clickTimestamp);
     if (!handle) return;  // the press alone may have closed it
-    qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, clickTimestamp + 10);
+    qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        clickTimestamp + 10);
 }
 
 QString SoakWalk::RandomText(bool dateBox) {
     static const QStringList amounts = {
-        QStringLiteral("1"),        QStringLiteral("10"),         QStringLiteral("1000"),
-        QStringLiteral("-1"),       QStringLiteral("12,5"),       QStringLiteral("6,55957"),
-        QStringLiteral("100"),      QStringLiteral(",5"),         QStringLiteral("-,5"),
-        QStringLiteral("0"),        QStringLiteral("-0"),         QStringLiteral("1E+300"),
-        QStringLiteral("1,5E+20"),  QStringLiteral("2E-7"),       QStringLiteral("1E+308"),
-        QStringLiteral("-1E+308"),  QStringLiteral("4,9E-324"),   QStringLiteral("80,97789165"),
-        QStringLiteral("11500"),    QStringLiteral("-500"),       QStringLiteral("999999999999999999999999"),
+        QStringLiteral("1"),       QStringLiteral("10"),       QStringLiteral("1000"),
+        QStringLiteral("-1"),      QStringLiteral("12,5"),     QStringLiteral("6,55957"),
+        QStringLiteral("100"),     QStringLiteral(",5"),       QStringLiteral("-,5"),
+        QStringLiteral("0"),       QStringLiteral("-0"),       QStringLiteral("1E+300"),
+        QStringLiteral("1,5E+20"), QStringLiteral("2E-7"),     QStringLiteral("1E+308"),
+        QStringLiteral("-1E+308"), QStringLiteral("4,9E-324"), QStringLiteral("80,97789165"),
+        QStringLiteral("11500"),   QStringLiteral("-500"),     QStringLiteral("999999999999999999999999"),
     };
     static const QStringList junk = {
-        QString(),                  QStringLiteral(" "),          QStringLiteral(","),
-        QStringLiteral("-"),        QStringLiteral("-,"),         QStringLiteral("abc"),
-        QStringLiteral("1.5"),      QStringLiteral("+5"),         QStringLiteral(" 5"),
-        QStringLiteral("5 "),       QStringLiteral("1,2,3"),      QStringLiteral("1 000"),
-        QStringLiteral("1E"),       QStringLiteral("inf"),        QStringLiteral("nan"),
-        QStringLiteral("€"),        QStringLiteral("dix"),        QStringLiteral("0x10"),
-        QStringLiteral("Entrez ici votre somme en Euro"),         QStringLiteral("1e5"),
-        QStringLiteral("١٢٣"),      QStringLiteral("１２"),       QStringLiteral("😀"),
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral(","),
+        QStringLiteral("-"),
+        QStringLiteral("-,"),
+        QStringLiteral("abc"),
+        QStringLiteral("1.5"),
+        QStringLiteral("+5"),
+        QStringLiteral(" 5"),
+        QStringLiteral("5 "),
+        QStringLiteral("1,2,3"),
+        QStringLiteral("1 000"),
+        QStringLiteral("1E"),
+        QStringLiteral("inf"),
+        QStringLiteral("nan"),
+        QStringLiteral("€"),
+        QStringLiteral("dix"),
+        QStringLiteral("0x10"),
+        QStringLiteral("Entrez ici votre somme en Euro"),
+        QStringLiteral("1e5"),
+        QStringLiteral("١٢٣"),
+        QStringLiteral("１２"),
+        QStringLiteral("😀"),
     };
     static const QStringList dates = {
         QStringLiteral("05/01/2004"), QStringLiteral("28/09/2003"), QStringLiteral("29/02/2004"),
@@ -452,8 +486,10 @@ QString SoakWalk::RandomText(bool dateBox) {
     // Mostly what the box asks for, then anything at all.
     const int category = Chance(2) ? (dateBox ? 2 : 0) : Uniform(0, 3);
     switch (category) {
-        case 0: return amounts[Uniform(0, static_cast<int>(amounts.size()) - 1)];
-        case 1: return junk[Uniform(0, static_cast<int>(junk.size()) - 1)];
+        case 0:
+            return amounts[Uniform(0, static_cast<int>(amounts.size()) - 1)];
+        case 1:
+            return junk[Uniform(0, static_cast<int>(junk.size()) - 1)];
         case 2:
             if (Chance(2)) {
                 // Any day of the calendar, written the way the box asks.
@@ -511,8 +547,8 @@ std::vector<SoakWalk::Candidate> SoakWalk::CandidatesFor(QWidget* top) {
                            if (isInput) {
                                auto* dialog = qobject_cast<QDialog*>(top);
                                auto* edit = top->findChild<QLineEdit*>();
-                               answer_ = {true, false, edit ? edit->text() : QString(),
-                                          fakes_.clock.setCalls.size(), record_.messages};
+                               answer_ = {true, false, edit ? edit->text() : QString(), fakes_.clock.setCalls.size(),
+                                          record_.messages};
                                ClickWidget(target);
                                answer_.accepted = dialog && dialog->result() == QDialog::Accepted;
                                if (!dialog || dialog->isVisible()) answer_.active = false;
@@ -524,9 +560,9 @@ std::vector<SoakWalk::Candidate> SoakWalk::CandidatesFor(QWidget* top) {
                            // A conversion that showed no message left a number in its target box.
                            if (record_.messages == messagesBefore && guard &&
                                (name == QLatin1String("BoutonEuroEnFF") || name == QLatin1String("BoutonFFenEuro"))) {
-                               auto* targetBox = guard->findChild<QLineEdit*>(
-                                   name == QLatin1String("BoutonEuroEnFF") ? QStringLiteral("montantff")
-                                                                            : QStringLiteral("montanteuro"));
+                               auto* targetBox = guard->findChild<QLineEdit*>(name == QLatin1String("BoutonEuroEnFF")
+                                                                                  ? QStringLiteral("montantff")
+                                                                                  : QStringLiteral("montanteuro"));
                                if (targetBox) {
                                    const std::string text = targetBox->text().toStdString();
                                    bool readable = false;
@@ -637,8 +673,8 @@ std::vector<SoakWalk::Candidate> SoakWalk::CandidatesFor(QWidget* top) {
                            auto* dialog = qobject_cast<QDialog*>(window.data());
                            if (isInput) {
                                auto* edit = window->findChild<QLineEdit*>();
-                               answer_ = {true, false, edit ? edit->text() : QString(),
-                                          fakes_.clock.setCalls.size(), record_.messages};
+                               answer_ = {true, false, edit ? edit->text() : QString(), fakes_.clock.setCalls.size(),
+                                          record_.messages};
                            }
                            QPointer<QWindow> alive(handle);
                            if (!qt_sendShortcutOverrideEvent(handle, 0, keyCode, Qt::NoModifier)) {
@@ -664,7 +700,8 @@ void SoakWalk::AddBlockedClicks(QWidget* top, std::vector<Candidate>& out) {
         if (window == top || !window->isVisible() || qobject_cast<QMenu*>(window)) continue;
         if (window != main_ && !window->property("soakSeen").toBool()) continue;
         for (QWidget* control : Own<QWidget>(window)) {
-            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<PictureBox*>(control)) below.emplace_back(control);
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<PictureBox*>(control))
+                below.emplace_back(control);
         }
     }
     if (below.empty()) return;

@@ -40,12 +40,12 @@ struct SoakRecord {
     long messages = 0;
     long inputBoxes = 0;
     int deepestChain = 0;
-    std::map<QString, long> windowsOpened;         // window kind -> openings
-    std::map<QString, long> aboutOpenedFrom;       // owner kind -> About openings
-    std::map<QString, long> controlsUsed;          // "kind/control" -> actions on it
-    std::set<QString> controlsOffered;             // every control the walk could have used
-    std::map<QString, long> messageTexts;          // "title | text" -> times shown
-    std::map<QString, long> actionKinds;           // kind of action -> count
+    std::map<QString, long> windowsOpened;    // window kind -> openings
+    std::map<QString, long> aboutOpenedFrom;  // owner kind -> About openings
+    std::map<QString, long> controlsUsed;     // "kind/control" -> actions on it
+    std::set<QString> controlsOffered;        // every control the walk could have used
+    std::map<QString, long> messageTexts;     // "title | text" -> times shown
+    std::map<QString, long> actionKinds;      // kind of action -> count
 };
 
 class SoakWalk : public QObject {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/platform/FileProbe.h"
-#include "app/platform/RegistryApi.h"
 #include "app/platform/PlatformServices.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/RegistryApi.h"
 #include "app/platform/SystemClock.h"
 
 namespace tapirel::testing {

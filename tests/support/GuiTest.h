@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest/QtTest>
 
@@ -93,19 +93,19 @@ inline void AnswerNextMessage(SeenMessage& seen, QWidget* current = nullptr,
 // package), saying what in `message`. Under CI (the variable CI set to any
 // non-empty value) it fails instead: there a missing install step must not
 // pass unseen.
-#define TAPIREL_SKIP_FOR_WANT_OF(message)                               \
-    do {                                                                \
-        if (!qEnvironmentVariableIsEmpty("CI")) QFAIL(message);         \
-        QSKIP(message);                                                 \
+#define TAPIREL_SKIP_FOR_WANT_OF(message)                       \
+    do {                                                        \
+        if (!qEnvironmentVariableIsEmpty("CI")) QFAIL(message); \
+        QSKIP(message);                                         \
     } while (false)
 
 // A Qt Test main that sets the program's language and fonts first.
-#define TAPIREL_GUI_TEST_MAIN(TestClass)                 \
-    int main(int argc, char** argv) {                    \
-        QApplication app(argc, argv);                    \
-        tapirel::InstallFrenchLanguage(app);             \
-        tapirel::InstallFontSubstitutes();               \
-        TestClass test;                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                       \
-        return QTest::qExec(&test, argc, argv);          \
+#define TAPIREL_GUI_TEST_MAIN(TestClass)        \
+    int main(int argc, char** argv) {           \
+        QApplication app(argc, argv);           \
+        tapirel::InstallFrenchLanguage(app);    \
+        tapirel::InstallFontSubstitutes();      \
+        TestClass test;                         \
+        QTEST_SET_MAIN_SOURCE_PATH              \
+        return QTest::qExec(&test, argc, argv); \
     }

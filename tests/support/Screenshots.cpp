@@ -19,8 +19,8 @@
 #include "about/frmAbout.h"
 #include "app/Form1.h"
 #include "app/WindowServices.h"
-#include "calculator/Calculatrice.h"
 #include "calculator/CalculatorEngine.h"
+#include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"
 #include "tests/support/Fakes.h"
 #include "tools/Form3.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     if (arguments.isEmpty()) {
         arguments = {QStringLiteral("main"), QStringLiteral("calculator"), QStringLiteral("tools"),
-                     QStringLiteral("date"), QStringLiteral("about"), QStringLiteral("main-dark")};
+                     QStringLiteral("date"), QStringLiteral("about"),      QStringLiteral("main-dark")};
     }
     // One style for every run, whatever the machine's desktop.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

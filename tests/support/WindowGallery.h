@@ -28,21 +28,31 @@ enum class GalleryWindow { Main, Calculator, Tools, DateTime, About, PlainMessag
 
 inline const char* GalleryName(GalleryWindow which) {
     switch (which) {
-        case GalleryWindow::Main: return "main";
-        case GalleryWindow::Calculator: return "calculator";
-        case GalleryWindow::Tools: return "tools";
-        case GalleryWindow::DateTime: return "date";
-        case GalleryWindow::About: return "about";
-        case GalleryWindow::PlainMessage: return "message-plain";
-        case GalleryWindow::ExclamationMessage: return "message-exclamation";
+        case GalleryWindow::Main:
+            return "main";
+        case GalleryWindow::Calculator:
+            return "calculator";
+        case GalleryWindow::Tools:
+            return "tools";
+        case GalleryWindow::DateTime:
+            return "date";
+        case GalleryWindow::About:
+            return "about";
+        case GalleryWindow::PlainMessage:
+            return "message-plain";
+        case GalleryWindow::ExclamationMessage:
+            return "message-exclamation";
     }
     return "?";
 }
 
 inline const QList<GalleryWindow>& AllGalleryWindows() {
-    static const QList<GalleryWindow> all{GalleryWindow::Main,          GalleryWindow::Calculator,
-                                          GalleryWindow::Tools,         GalleryWindow::DateTime,
-                                          GalleryWindow::About,         GalleryWindow::PlainMessage,
+    static const QList<GalleryWindow> all{GalleryWindow::Main,
+                                          GalleryWindow::Calculator,
+                                          GalleryWindow::Tools,
+                                          GalleryWindow::DateTime,
+                                          GalleryWindow::About,
+                                          GalleryWindow::PlainMessage,
                                           GalleryWindow::ExclamationMessage};
     return all;
 }

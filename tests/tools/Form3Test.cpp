@@ -12,8 +12,8 @@
 #include "tools/Form3.h"
 
 using tapirel::Form3;
-using tapirel::testing::FakeProgramStarter;
 using tapirel::testing::AnswerNextMessage;
+using tapirel::testing::FakeProgramStarter;
 using tapirel::testing::OnNextModal;
 using tapirel::testing::SeenMessage;
 
@@ -97,8 +97,8 @@ private Q_SLOTS:
             order << window.focusWidget()->objectName();
         }
         // Round to the first again after "Quitter".
-        QCOMPARE(order, (QStringList{"Command1", "Command3", "Command4", "Command5", "Command2", "Command6",
-                                     "Command7", "Command8", "Command1"}));
+        QCOMPARE(order, (QStringList{"Command1", "Command3", "Command4", "Command5", "Command2", "Command6", "Command7",
+                                     "Command8", "Command1"}));
     }
 
     void failedStartIsToldAndTheWindowStays() {
@@ -125,9 +125,11 @@ private Q_SLOTS:
     void startFailingLaterIsTold_data() {
         QTest::addColumn<QString>("reason");    // what the started program reports, empty when it settles
         QTest::addColumn<QString>("expected");  // the message, empty for none
-        QTest::newRow("Wine ends with an error") << QStringLiteral("Wine n'a pas pu lancer le programme (code de sortie\u00A053).")
-                                                 << QStringLiteral("Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine n'a "
-                                                                   "pas pu lancer le programme (code de sortie\u00A053).");
+        QTest::newRow("Wine ends with an error")
+            << QStringLiteral("Wine n'a pas pu lancer le programme (code de sortie\u00A053).")
+            << QStringLiteral(
+                   "Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine n'a "
+                   "pas pu lancer le programme (code de sortie\u00A053).");
         QTest::newRow("the program settles") << QString() << QString();
     }
 

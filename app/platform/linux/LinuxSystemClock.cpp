@@ -89,35 +89,35 @@ private:
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -174,8 +174,8 @@ ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
     BusConnection bus(busAddress);
     if (!bus.get().isConnected()) {
         const QDBusError error = bus.get().lastError();
-        Diagnose(DiagnosticTopic::Clock, ("no connection to the bus: " + error.name() + QStringLiteral(": ") +
-                                          error.message()).toStdString());
+        Diagnose(DiagnosticTopic::Clock,
+                 ("no connection to the bus: " + error.name() + QStringLiteral(": ") + error.message()).toStdString());
         return {ServiceOutcome::Absent, DateChangeRefusal::NoService, error.message().toStdString()};
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
@@ -191,8 +191,8 @@ ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
     const QDBusMessage reply = WaitForReply(bus.get().asyncCall(call, LinuxSystemClock::kReplyTimeoutMs));
     if (reply.type() == QDBusMessage::ReplyMessage) return {};
     // The message box only tells the kind of refusal; the exact error is for whoever looks into it.
-    Diagnose(DiagnosticTopic::Clock, ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") +
-                                      reply.errorMessage()).toStdString());
+    Diagnose(DiagnosticTopic::Clock,
+             ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString());
     return ReadServiceError(reply.errorName(), reply.errorMessage());
 }
 
@@ -204,8 +204,7 @@ LinuxClockAccess NativeClockAccess() {
                 clock_gettime(CLOCK_REALTIME, &now);
                 return now;
             },
-            [](const timespec& time) { return clock_settime(CLOCK_REALTIME, &time) == 0 ? 0 : errno; },
-            QString()};
+            [](const timespec& time) { return clock_settime(CLOCK_REALTIME, &time) == 0 ? 0 : errno; }, QString()};
 }
 
 LinuxSystemClock::LinuxSystemClock(LinuxClockAccess access) : access_(std::move(access)) {}
@@ -220,13 +219,13 @@ DateChangeResult LinuxSystemClock::SetDate(const CalendarDate& date) {
     }
     const ServiceAnswer answer = AskService(access_.busAddress, shift);
     switch (answer.outcome) {
-    case ServiceOutcome::Done:
-        return DateChangeResult::Done;
-    case ServiceOutcome::Absent:
-        SetDirectly(date);
-        return DateChangeResult::Done;
-    case ServiceOutcome::Refused:
-        break;
+        case ServiceOutcome::Done:
+            return DateChangeResult::Done;
+        case ServiceOutcome::Absent:
+            SetDirectly(date);
+            return DateChangeResult::Done;
+        case ServiceOutcome::Refused:
+            break;
     }
     throw DateChangeError(answer.reason, answer.detail);
 }
@@ -237,8 +236,8 @@ void LinuxSystemClock::SetDirectly(const CalendarDate& date) {
     time.tv_sec += DateChangeShiftSeconds(time.tv_sec, date);
     const int error = access_.setClock(time);
     if (error == 0) return;
-    Diagnose(DiagnosticTopic::Clock, "clock_settime: errno " + std::to_string(error) + " (" +
-                                         std::generic_category().message(error) + ")");
+    Diagnose(DiagnosticTopic::Clock,
+             "clock_settime: errno " + std::to_string(error) + " (" + std::generic_category().message(error) + ")");
     if (error == EPERM) {
         throw DateChangeError(DateChangeRefusal::NoService, "no time service, and no right to set the clock");
     }

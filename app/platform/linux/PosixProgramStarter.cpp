@@ -1,5 +1,5 @@
-#include "app/platform/NativePlatform.h"
 #include "app/platform/linux/PosixProgramStarter.h"
+#include "app/platform/NativePlatform.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -208,8 +208,7 @@ SpawnedProcess SpawnProgram(const std::vector<std::string>& arguments, const std
     // posix_spawn, unlike fork, is safe in a process with threads, and the C
     // library reports a failed exec as its result (and collects that child).
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(),
-                                    envp.data());
+    const int error = ::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), envp.data());
     if (error != 0) return {error, -1};
     return {0, pid};
 }
@@ -242,8 +241,8 @@ PosixStartedProgram::PosixStartedProgram(pid_t pid, bool underWine, std::chrono:
             const std::string after =
                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ended - watch->started).count());
             Diagnose(DiagnosticTopic::ProgramStart,
-                     got == pid ? "process " + std::to_string(pid) + " ended after " + after + " ms: " +
-                                      ExitDescription(status)
+                     got == pid ? "process " + std::to_string(pid) + " ended after " + after +
+                                      " ms: " + ExitDescription(status)
                                 : "process " + std::to_string(pid) + " not collected: errno " + std::to_string(error));
         }
         {
@@ -350,8 +349,8 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartWindowsProgram(co
             Refuse("le lecteur " + Quoted(path.substr(0, 2)) + " n'existe pas dans le préfixe Wine " +
                    Quoted(prefix->string()) + ".");
         case WindowsPathStatus::NotFound:
-            Refuse("le fichier " + Quoted(path) + " est introuvable dans le préfixe Wine " +
-                   Quoted(prefix->string()) + ".");
+            Refuse("le fichier " + Quoted(path) + " est introuvable dans le préfixe Wine " + Quoted(prefix->string()) +
+                   ".");
         case WindowsPathStatus::Invalid:
             Refuse("le chemin " + Quoted(path) + " n'est pas valide.");
     }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/wine/WinePrefix.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/wine/WinePrefix.h"
 
 namespace tapirel {
 

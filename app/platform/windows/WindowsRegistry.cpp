@@ -16,12 +16,23 @@ namespace {
 // 64-bit Windows the predefined handles are the 32-bit numbers sign-extended.
 bool PredefinedRoot(std::uint32_t root, HKEY& key) {
     switch (root) {
-        case 0x80000000u: key = HKEY_CLASSES_ROOT; return true;
-        case 0x80000001u: key = HKEY_CURRENT_USER; return true;
-        case 0x80000002u: key = HKEY_LOCAL_MACHINE; return true;
-        case 0x80000003u: key = HKEY_USERS; return true;
-        case 0x80000005u: key = HKEY_CURRENT_CONFIG; return true;
-        default: return false;
+        case 0x80000000u:
+            key = HKEY_CLASSES_ROOT;
+            return true;
+        case 0x80000001u:
+            key = HKEY_CURRENT_USER;
+            return true;
+        case 0x80000002u:
+            key = HKEY_LOCAL_MACHINE;
+            return true;
+        case 0x80000003u:
+            key = HKEY_USERS;
+            return true;
+        case 0x80000005u:
+            key = HKEY_CURRENT_CONFIG;
+            return true;
+        default:
+            return false;
     }
 }
 

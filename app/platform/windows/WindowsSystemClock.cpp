@@ -85,8 +85,9 @@ public:
             // The first call has moved the clock: saying the date was not
             // changed would be false. Only the time of day may be off, by
             // the difference between the two dates' daylight saving rules.
-            Diagnose(DiagnosticTopic::Clock, "SetLocalTime failed on the second call, after the first moved the clock: " +
-                                                 windows::WindowsErrorText(error));
+            Diagnose(DiagnosticTopic::Clock,
+                     "SetLocalTime failed on the second call, after the first moved the clock: " +
+                         windows::WindowsErrorText(error));
             return DateChangeResult::TimeOfDayUnsure;
         }
         return DateChangeResult::Done;
@@ -106,8 +107,9 @@ SYSTEMTIME SameTimeOnDate(const SYSTEMTIME& now, const CalendarDate& date) {
                                                         std::chrono::day{static_cast<unsigned>(date.day)}}
                                        : year_month_day{};
     if (!inRange || !day.ok()) {
-        Refuse(DateChangeRefusal::OutOfRange, "le " + std::to_string(date.day) + "/" + std::to_string(date.month) + "/" + std::to_string(date.year) +
-               " n'existe pas dans le calendrier de Windows");
+        Refuse(DateChangeRefusal::OutOfRange, "le " + std::to_string(date.day) + "/" + std::to_string(date.month) +
+                                                  "/" + std::to_string(date.year) +
+                                                  " n'existe pas dans le calendrier de Windows");
     }
     SYSTEMTIME moved = now;
     moved.wYear = static_cast<WORD>(date.year);

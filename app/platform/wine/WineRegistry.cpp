@@ -15,17 +15,15 @@ namespace tapirel {
 
 namespace {
 
-constexpr std::uint32_t kTypeText = 1;          // REG_SZ
-constexpr std::uint32_t kTypeExpandText = 2;    // REG_EXPAND_SZ
-constexpr std::uint32_t kTypeBinary = 3;        // REG_BINARY
-constexpr std::uint32_t kTypeNumber = 4;        // REG_DWORD
-constexpr std::uint32_t kTypeMultiText = 7;     // REG_MULTI_SZ
+constexpr std::uint32_t kTypeText = 1;        // REG_SZ
+constexpr std::uint32_t kTypeExpandText = 2;  // REG_EXPAND_SZ
+constexpr std::uint32_t kTypeBinary = 3;      // REG_BINARY
+constexpr std::uint32_t kTypeNumber = 4;      // REG_DWORD
+constexpr std::uint32_t kTypeMultiText = 7;   // REG_MULTI_SZ
 // KEY_READ plus the two flags that only choose the 32- or 64-bit view.
 constexpr std::uint32_t kReadOnlyRights = kKeyRead | 0x0100u | 0x0200u;
 
-bool IsStringType(std::uint32_t type) {
-    return type == kTypeText || type == kTypeExpandText || type == kTypeMultiText;
-}
+bool IsStringType(std::uint32_t type) { return type == kTypeText || type == kTypeExpandText || type == kTypeMultiText; }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -46,9 +44,7 @@ void SkipBlanks(std::string_view line, std::size_t& at) {
 std::optional<std::u16string> ReadEscaped(std::string_view line, std::size_t& at, char end) {
     std::u16string text;
     std::size_t runStart = at;
-    const auto flushRun = [&](std::size_t runEnd) {
-        text += Utf8ToUtf16(line.substr(runStart, runEnd - runStart));
-    };
+    const auto flushRun = [&](std::size_t runEnd) { text += Utf8ToUtf16(line.substr(runStart, runEnd - runStart)); };
     while (at < line.size()) {
         const char c = line[at];
         if (c == end) {
@@ -65,14 +61,30 @@ std::optional<std::u16string> ReadEscaped(std::string_view line, std::size_t& at
         if (at >= line.size()) break;
         const char escape = line[at++];
         switch (escape) {
-            case 'a': text.push_back(u'\a'); break;
-            case 'b': text.push_back(u'\b'); break;
-            case 'e': text.push_back(u'\x1B'); break;
-            case 'f': text.push_back(u'\f'); break;
-            case 'n': text.push_back(u'\n'); break;
-            case 'r': text.push_back(u'\r'); break;
-            case 't': text.push_back(u'\t'); break;
-            case 'v': text.push_back(u'\v'); break;
+            case 'a':
+                text.push_back(u'\a');
+                break;
+            case 'b':
+                text.push_back(u'\b');
+                break;
+            case 'e':
+                text.push_back(u'\x1B');
+                break;
+            case 'f':
+                text.push_back(u'\f');
+                break;
+            case 'n':
+                text.push_back(u'\n');
+                break;
+            case 'r':
+                text.push_back(u'\r');
+                break;
+            case 't':
+                text.push_back(u'\t');
+                break;
+            case 'v':
+                text.push_back(u'\v');
+                break;
             case 'x': {
                 unsigned value = 0;
                 int digits = 0;
@@ -280,10 +292,10 @@ private:
 };
 
 enum class SectionMatch {
-    Exact,      // the wanted key itself
-    Below,      // one of its subkeys: the key exists
-    Other,      // another key
-    Unreadable, // no closing bracket
+    Exact,       // the wanted key itself
+    Below,       // one of its subkeys: the key exists
+    Other,       // another key
+    Unreadable,  // no closing bracket
 };
 
 // Decodes the whole section name: the careful way, for the few headers that
@@ -321,8 +333,8 @@ SectionMatch MatchSection(std::string_view line, std::size_t at, const std::u16s
             const auto escaped = static_cast<unsigned char>(line[i + 1]);
             // The escapes that stand for another character need decoding;
             // any other escaped character stands for itself.
-            if (escaped >= 0x80 || std::string_view("abefnrtvx01234567").find(static_cast<char>(escaped)) !=
-                                       std::string_view::npos) {
+            if (escaped >= 0x80 ||
+                std::string_view("abefnrtvx01234567").find(static_cast<char>(escaped)) != std::string_view::npos) {
                 break;
             }
             unit = escaped;
@@ -418,8 +430,8 @@ long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::
     if ((access & ~kReadOnlyRights) != 0) return kRegistryAccessDenied;
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
-        Diagnose(DiagnosticTopic::Registry, "no Wine prefix at \"" + WinePrefixCandidate(environment_).path.string() +
-                                                "\": no registry to read");
+        Diagnose(DiagnosticTopic::Registry,
+                 "no Wine prefix at \"" + WinePrefixCandidate(environment_).path.string() + "\": no registry to read");
         return kRegistryFileNotFound;
     }
     const std::filesystem::path path = *prefix / "system.reg";
@@ -443,8 +455,8 @@ long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::
     }
     RegistryFileKey key = ReadRegistryFileKey(file, keyName, limits_);
     if (key.longLinesSkipped != 0) {
-        Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() + "\": " +
-                                                std::to_string(key.longLinesSkipped) + " line(s) over " +
+        Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() +
+                                                "\": " + std::to_string(key.longLinesSkipped) + " line(s) over " +
                                                 std::to_string(limits_.maxLineBytes) + " bytes skipped");
     }
     switch (key.status) {
@@ -487,8 +499,8 @@ long WineRegistry::QueryValue(RegistryHandle key, const std::string& valueName, 
     // Sizes compare as size_t: the 32-bit count the interface hands back
     // must never wrap around to a small number that would seem to fit.
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-        Diagnose(DiagnosticTopic::Registry, where + " refused: " + std::to_string(bytes.size()) +
-                                                " bytes, more than a registry value can hold");
+        Diagnose(DiagnosticTopic::Registry,
+                 where + " refused: " + std::to_string(bytes.size()) + " bytes, more than a registry value can hold");
         return kRegistryBadFile;
     }
     type = value->second.type;

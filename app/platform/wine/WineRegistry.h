@@ -71,8 +71,7 @@ class WineRegistry : public RegistryApi {
 public:
     explicit WineRegistry(WineEnvironment environment, RegistryFileLimits limits = {});
 
-    long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
-                 RegistryHandle& handle) override;
+    long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access, RegistryHandle& handle) override;
     long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
                     std::uint32_t& size) override;
     long CloseKey(RegistryHandle key) override;

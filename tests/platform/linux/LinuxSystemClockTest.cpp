@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -110,7 +110,9 @@ bool Diagnosed(std::initializer_list<QString> parts) {
     return false;
 }
 
-QString DiagnosisText() { return QString::fromStdString(g_clockDiagnosis.empty() ? std::string() : g_clockDiagnosis.back()); }
+QString DiagnosisText() {
+    return QString::fromStdString(g_clockDiagnosis.empty() ? std::string() : g_clockDiagnosis.back());
+}
 
 timespec At(const QDateTime& utc, long nanoseconds = 0) {
     timespec time{};
@@ -142,8 +144,8 @@ Tools FindTools() {
     Tools tools;
     tools.daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     // Debian's own interpreter first: another python3 earlier on PATH may lack Debian's modules.
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"),
-                                     QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+    for (const QString& candidate :
+         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
         if (candidate.isEmpty() || !QFile::exists(candidate)) continue;
         QProcess probe;
         EndsWithThisProcess(probe);
@@ -212,7 +214,8 @@ public:
         const QDeadlineTimer deadline(kHelperWaitMs);
         while (!bus_.canReadLine()) {
             if (bus_.state() != QProcess::Running || deadline.hasExpired()) {
-                return QStringLiteral("the bus gave no address: ") + QString::fromLocal8Bit(bus_.readAllStandardError());
+                return QStringLiteral("the bus gave no address: ") +
+                       QString::fromLocal8Bit(bus_.readAllStandardError());
             }
             bus_.waitForReadyRead(100);
         }
@@ -335,9 +338,10 @@ private:
         const QString code =
             errorName.isEmpty()
                 ? QString()
-                : QStringLiteral("raise dbus.exceptions.DBusException('refused by the test', name='%1')").arg(errorName);
-        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"),
-                                            {QString(), QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
+                : QStringLiteral("raise dbus.exceptions.DBusException('refused by the test', name='%1')")
+                      .arg(errorName);
+        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"), {QString(), QStringLiteral("SetTime"),
+                                                                          QStringLiteral("xbb"), QString(), code});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 
@@ -346,14 +350,15 @@ private:
     // `arrived` when the call comes in and `answered` just before it
     // answers. Twenty seconds at most: only a test gone wrong waits that long.
     void SetTimeAnswersOnceExists(const QString& gate, const QString& arrived, const QString& answered) {
-        const QString code = QStringLiteral("open(%2, 'w').close()\n"
-                                            "deadline = time.time() + 20\n"
-                                            "while not os.path.exists(%1) and time.time() < deadline:\n"
-                                            "    time.sleep(0.01)\n"
-                                            "open(%3, 'w').close()\n")
+        const QString code = QStringLiteral(
+                                 "open(%2, 'w').close()\n"
+                                 "deadline = time.time() + 20\n"
+                                 "while not os.path.exists(%1) and time.time() < deadline:\n"
+                                 "    time.sleep(0.01)\n"
+                                 "open(%3, 'w').close()\n")
                                  .arg(PythonText(gate), PythonText(arrived), PythonText(answered));
-        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"),
-                                            {QString(), QStringLiteral("SetTime"), QStringLiteral("xbb"), QString(), code});
+        const QDBusMessage reply = CallMock(QStringLiteral("AddMethod"), {QString(), QStringLiteral("SetTime"),
+                                                                          QStringLiteral("xbb"), QString(), code});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 
@@ -438,7 +443,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDateTime>("instant");
         QTest::addColumn<LocalDateTime>("local");
-        QTest::newRow("Paris, summer") << kParis << Utc("2003-09-28T12:15:00Z") << LocalDateTime{{2003, 9, 28}, 14, 15, 0};
+        QTest::newRow("Paris, summer") << kParis << Utc("2003-09-28T12:15:00Z")
+                                       << LocalDateTime{{2003, 9, 28}, 14, 15, 0};
         QTest::newRow("New York, the evening before")
             << kNewYork << Utc("2004-01-01T03:00:00Z") << LocalDateTime{{2003, 12, 31}, 22, 0, 0};
     }
@@ -460,12 +466,12 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("target");  // the same local time of day on the new date
         QTest::newRow("UTC") << QByteArray("UTC0") << Utc("2003-09-28T14:15:00Z") << CalendarDate{2004, 1, 5}
                              << Utc("2004-01-05T14:15:00Z");
-        QTest::newRow("Paris, summer to winter time") << kParis << Utc("2003-09-28T12:15:00Z")
-                                                      << CalendarDate{2004, 1, 5} << Utc("2004-01-05T13:15:00Z");
-        QTest::newRow("Paris, winter to summer time") << kParis << Utc("2004-01-05T13:15:00Z")
-                                                      << CalendarDate{2004, 7, 14} << Utc("2004-07-14T12:15:00Z");
-        QTest::newRow("New York, backwards") << kNewYork << Utc("2010-12-25T19:00:00Z") << CalendarDate{2010, 6, 1}
-                                             << Utc("2010-06-01T18:00:00Z");
+        QTest::newRow("Paris, summer to winter time")
+            << kParis << Utc("2003-09-28T12:15:00Z") << CalendarDate{2004, 1, 5} << Utc("2004-01-05T13:15:00Z");
+        QTest::newRow("Paris, winter to summer time")
+            << kParis << Utc("2004-01-05T13:15:00Z") << CalendarDate{2004, 7, 14} << Utc("2004-07-14T12:15:00Z");
+        QTest::newRow("New York, backwards")
+            << kNewYork << Utc("2010-12-25T19:00:00Z") << CalendarDate{2010, 6, 1} << Utc("2010-06-01T18:00:00Z");
         QTest::newRow("today's date") << kParis << Utc("2003-09-28T12:15:00Z") << CalendarDate{2003, 9, 28}
                                       << Utc("2003-09-28T12:15:00Z");
     }
@@ -492,8 +498,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<DateChangeRefusal>("reason");
         QTest::newRow("access denied") << "org.freedesktop.DBus.Error.AccessDenied" << DateChangeRefusal::NotAuthorised;
-        QTest::newRow("authorisation needed") << "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"
-                                              << DateChangeRefusal::NotAuthorised;
+        QTest::newRow("authorisation needed")
+            << "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired" << DateChangeRefusal::NotAuthorised;
         QTest::newRow("polkit") << "org.freedesktop.PolicyKit1.Error.NotAuthorized" << DateChangeRefusal::NotAuthorised;
         QTest::newRow("network time on") << "org.freedesktop.timedate1.AutomaticTimeSyncEnabled"
                                          << DateChangeRefusal::AutomaticTimeSync;
@@ -679,8 +685,9 @@ private Q_SLOTS:
         ::kill(static_cast<pid_t>(test.processId()), SIGKILL);
         QVERIFY(test.waitForFinished(kHelperWaitMs));
         const QDeadlineTimer gone(kHelperWaitMs);
-        while (!(testing::ProcessEnded(static_cast<pid_t>(bus)) && testing::ProcessEnded(static_cast<pid_t>(service))) &&
-               !gone.hasExpired()) {
+        while (
+            !(testing::ProcessEnded(static_cast<pid_t>(bus)) && testing::ProcessEnded(static_cast<pid_t>(service))) &&
+            !gone.hasExpired()) {
             QThread::msleep(20);
         }
         const bool busEnded = testing::ProcessEnded(static_cast<pid_t>(bus));

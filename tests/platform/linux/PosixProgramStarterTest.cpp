@@ -69,16 +69,19 @@ public:
     std::string StandInScript(const std::string& body) const {
         const std::string test = std::to_string(::getpid());
         return "#!/bin/sh\n"
-               "( while kill -0 " + test + " 2>/dev/null; do sleep 0.1; done; kill -KILL $$ ) >/dev/null 2>&1 &\n"
+               "( while kill -0 " +
+               test +
+               " 2>/dev/null; do sleep 0.1; done; kill -KILL $$ ) >/dev/null 2>&1 &\n"
                "watcher=$!\n"
-               "printf '%s\\n' $$ > '" + (prefix.root() / "stand-in.pid").string() + "'\n" +
-               body +
-               "kill $watcher 2>/dev/null\n";
+               "printf '%s\\n' $$ > '" +
+               (prefix.root() / "stand-in.pid").string() + "'\n" + body + "kill $watcher 2>/dev/null\n";
     }
 
     void WriteStandInWine() const {
-        WriteFile(bin / "wine", StandInScript("{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                                              "done; } > '" + record.string() + "'\n"));
+        WriteFile(bin / "wine",
+                  StandInScript("{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                                "done; } > '" +
+                                record.string() + "'\n"));
         MakeExecutable(bin / "wine");
     }
 
@@ -97,8 +100,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
         std::string text;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd entry{pipe, POLLIN, 0};
             const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
             if (ready < 0 && errno == EINTR) continue;
@@ -231,7 +234,7 @@ TEST_F(StarterFixture, AStandInEndsWithTheTestProcessThatStartedIt) {
 struct RefusalRow {
     const char* name;
     std::function<std::string(StarterFixture&, WineEnvironment&)> arrange;  // gives the path to start
-    std::string mentioned;                                                   // part of the reason
+    std::string mentioned;                                                  // part of the reason
     std::string advice = {};  // what the reason tells the user to do, if anything
 };
 
@@ -279,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\system32\dossier.exe)"); },
                    "n'est pas un fichier"},
         RefusalRow{"DriveWithoutLink",
-                   [](StarterFixture&, WineEnvironment&) { return std::string(R"(D:\WINDOWS\regedit.exe)"); },
-                   "D:"},
+                   [](StarterFixture&, WineEnvironment&) { return std::string(R"(D:\WINDOWS\regedit.exe)"); }, "D:"},
         RefusalRow{"NoWine",
                    [](StarterFixture&, WineEnvironment& e) {
                        e.path = "/nonexistent-folder";
@@ -328,14 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
                        return (f.prefix.root() / "donnees").string();
                    },
                    "programme"},
-        RefusalRow{"RelativePath", [](StarterFixture&, WineEnvironment&) { return std::string("bin/wine"); },
-                   "chemin"},
+        RefusalRow{"RelativePath", [](StarterFixture&, WineEnvironment&) { return std::string("bin/wine"); }, "chemin"},
         RefusalRow{"EmptyPath", [](StarterFixture&, WineEnvironment&) { return std::string(); }, "aucun programme"},
-        RefusalRow{"PathWithNul",
-                   [](StarterFixture&, WineEnvironment&) {
-                       return std::string(R"(C:\WINDOWS\regedit.exe)") + '\0' + "x";
-                   },
-                   "n'est pas valide"}),
+        RefusalRow{
+            "PathWithNul",
+            [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\regedit.exe)") + '\0' + "x"; },
+            "n'est pas valide"}),
     [](const ::testing::TestParamInfo<RefusalRow>& tested) { return std::string(tested.param.name); });
 
 TEST(SpawnProgram, ReportsWhyTheSystemRefused) {
@@ -388,7 +388,8 @@ TEST_P(CleanStart, NoDescriptorNoSignalStateAndItsOwnSession) {
                         "  while read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
                         "done < /proc/$$/status\n"
                         "  read -r stat < /proc/$$/stat; set -- $stat; if [ \"$6\" = \"$$\" ]; then echo session; fi\n"
-                        "} > '" + record.string() + "'\n");
+                        "} > '" +
+                        record.string() + "'\n");
     MakeExecutable(tool);
 
     const SpawnedProcess spawned = SpawnProgram({tool.string()}, {}, GetParam());
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Closing, CleanStart,
                          ::testing::Values(DescriptorClosing::CloseFrom, DescriptorClosing::EachOpenOne),
                          [](const ::testing::TestParamInfo<DescriptorClosing>& tested) {
                              return std::string(tested.param == DescriptorClosing::CloseFrom ? "CloseFrom"
-                                                                                              : "EachOpenOne");
+                                                                                             : "EachOpenOne");
                          });
 
 // The program is this process's child, collected when it ends: nothing is
@@ -443,11 +444,11 @@ std::string WineThat(StarterFixture& fixture, const std::string& script) {
 
 struct EarlyRow {
     const char* name;
-    std::string script;              // the stand-in wine's body
-    bool underWine;                  // else the same script started directly
+    std::string script;  // the stand-in wine's body
+    bool underWine;      // else the same script started directly
     std::chrono::milliseconds window;
     StartState expected;
-    std::string mentioned = {};      // part of the reason
+    std::string mentioned = {};  // part of the reason
 };
 
 void PrintTo(const EarlyRow& row, std::ostream* os) { *os << row.name; }

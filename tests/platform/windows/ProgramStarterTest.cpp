@@ -1,13 +1,13 @@
 // Program start through CreateProcessW, with a probe program of the test's
 // own that writes down how it was started.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusedCase {
     const char* name;
-    std::string path;              // below the scratch folder, or as it is when `asIs`
+    std::string path;  // below the scratch folder, or as it is when `asIs`
     bool asIs;
     std::vector<std::pair<std::wstring, std::string>> files;  // written first: path, bytes ("probe": the probe)
-    std::string reason;            // a piece of the error message
+    std::string reason;                                       // a piece of the error message
 };
 
 // Names the case in test output instead of its bytes.
@@ -132,18 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ProgramStartRefusalTest,
     ::testing::Values(
         RefusedCase{"MissingFile", "absent.exe", false, {}, "le fichier est introuvable."},
-        RefusedCase{"MissingFolder", "absent\\tool.exe", false, {}, "le dossier qui doit contenir le fichier est introuvable."},
+        RefusedCase{
+            "MissingFolder", "absent\\tool.exe", false, {}, "le dossier qui doit contenir le fichier est introuvable."},
         // The exact file only: no ".exe" is added to a name without it.
         RefusedCase{"NoExtensionAdded", "tool", false, {{L"tool.exe", "probe"}}, "le fichier est introuvable."},
         // Windows refuses a folder as access denied, Wine as an invalid
         // handle, which it words itself: only the reason's form is checked.
         RefusedCase{"Folder", "dossier", false, {{L"dossier\\notes.txt", "x"}}, ""},
-        RefusedCase{"NotAProgram", "notes.exe", false, {{L"notes.exe", "plain text, not a program"}},
+        RefusedCase{"NotAProgram",
+                    "notes.exe",
+                    false,
+                    {{L"notes.exe", "plain text, not a program"}},
                     "le fichier n'est pas un programme que Windows sait démarrer."},
         RefusedCase{"BatchFile", "script.bat", false, {{L"script.bat", "@exit 0\r\n"}}, "fichier de commandes"},
         RefusedCase{"CommandFile", "Script.CMD", false, {{L"Script.CMD", "@exit 0\r\n"}}, "fichier de commandes"},
         // Windows drops trailing dots and blanks, so this names script.bat.
-        RefusedCase{"BatchFileWithTrailingDot", "script.bat. ", false, {{L"script.bat", "@exit 0\r\n"}},
+        RefusedCase{"BatchFileWithTrailingDot",
+                    "script.bat. ",
+                    false,
+                    {{L"script.bat", "@exit 0\r\n"}},
                     "fichier de commandes"},
         RefusedCase{"Empty", "", true, {}, "aucun fichier"},
         RefusedCase{"QuoteInPath", "to\"ol.exe", false, {{L"tool.exe", "probe"}}, "caractère interdit"},
@@ -176,19 +183,19 @@ TEST_P(StartFailureReasons, AreOneFrenchClause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, StartFailureReasons,
-    ::testing::Values(
-        ReasonCase{"FileNotFound", ERROR_FILE_NOT_FOUND, "le fichier est introuvable.", true},
-        ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND, "le dossier qui doit contenir le fichier est introuvable.",
-                   true},
-        ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, "l'accès au fichier est refusé.", true},
-        ReasonCase{"BadExeFormat", ERROR_BAD_EXE_FORMAT,
-                   "le fichier n'est pas un programme que Windows sait démarrer.", true},
-        // ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers lack.
-        ReasonCase{"ElevationRequired", 740, "le programme ne démarre qu'avec les droits d'administrateur.", true},
-        ReasonCase{"OtherCodeInTheSystemsWords", ERROR_NOT_ENOUGH_MEMORY,
-                   "le système a refusé de le démarrer\u00A0: ", false},
-        ReasonCase{"CodeTheSystemCannotName", 0x2000ABCDul,
-                   "le système a refusé de le démarrer (code\u00A0536914893).", true}),
+    ::testing::Values(ReasonCase{"FileNotFound", ERROR_FILE_NOT_FOUND, "le fichier est introuvable.", true},
+                      ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND,
+                                 "le dossier qui doit contenir le fichier est introuvable.", true},
+                      ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, "l'accès au fichier est refusé.", true},
+                      ReasonCase{"BadExeFormat", ERROR_BAD_EXE_FORMAT,
+                                 "le fichier n'est pas un programme que Windows sait démarrer.", true},
+                      // ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers lack.
+                      ReasonCase{"ElevationRequired", 740,
+                                 "le programme ne démarre qu'avec les droits d'administrateur.", true},
+                      ReasonCase{"OtherCodeInTheSystemsWords", ERROR_NOT_ENOUGH_MEMORY,
+                                 "le système a refusé de le démarrer\u00A0: ", false},
+                      ReasonCase{"CodeTheSystemCannotName", 0x2000ABCDul,
+                                 "le système a refusé de le démarrer (code\u00A0536914893).", true}),
     [](const ::testing::TestParamInfo<ReasonCase>& row) { return std::string(row.param.name); });
 
 // The start returns at once: the probe waits for the test to release it,

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "about/SystemInformation.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/RegistryApi.h"
-#include "about/SystemInformation.h"
 #include "tests/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {
@@ -37,11 +37,11 @@ public:
         static int counter = 0;
         // Directly below Software, so that test processes running side by
         // side share no key they might create or delete under each other.
-        path_ = L"Software\\TapirelXP-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter++);
+        path_ =
+            L"Software\\TapirelXP-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
         RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                            nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+            ERROR_SUCCESS) {
             key_ = nullptr;
         }
     }
@@ -86,20 +86,21 @@ private:
 struct StoredValue {
     const char* name;
     DWORD type;
-    std::string bytes;          // stored exactly, unless `wide` is set
+    std::string bytes;                 // stored exactly, unless `wide` is set
     std::optional<std::wstring> wide;  // stored as UTF-16 text
 };
 
 bool Store(const ScratchKey& key, const StoredValue& value) {
-    return value.wide ? key.SetWide("valeur", value.type, *value.wide) : key.SetBytes("valeur", value.type, value.bytes);
+    return value.wide ? key.SetWide("valeur", value.type, *value.wide)
+                      : key.SetBytes("valeur", value.type, value.bytes);
 }
 
 // ---- The backend's three calls -------------------------------------------
 
 struct QueryCase {
     StoredValue stored;
-    long result;            // of QueryValue, with a buffer of 1024 bytes
-    std::string expected;   // the bytes written, when read
+    long result;           // of QueryValue, with a buffer of 1024 bytes
+    std::string expected;  // the bytes written, when read
     bool needsWindows1252;
 };
 void PrintTo(const QueryCase& row, std::ostream* out) { *out << row.stored.name; }
@@ -136,22 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
     Values, RegistryQueryTest,
     ::testing::Values(
         QueryCase{{"Terminated", REG_SZ, Bytes("C:\\Outils\\MSINFO32.EXE\0"), {}},
-                  0, Bytes("C:\\Outils\\MSINFO32.EXE\0"), false},
+                  0,
+                  Bytes("C:\\Outils\\MSINFO32.EXE\0"),
+                  false},
         QueryCase{{"Unterminated", REG_SZ, Bytes("C:\\Outils"), {}}, 0, Bytes("C:\\Outils"), false},
         QueryCase{{"TwoTerminators", REG_SZ, Bytes("abc\0\0"), {}}, 0, Bytes("abc\0\0"), false},
         QueryCase{{"ExpandableText", REG_EXPAND_SZ, Bytes("%SystemRoot%\\system32\0"), {}},
-                  0, Bytes("%SystemRoot%\\system32\0"), false},
-        QueryCase{{"Number", REG_DWORD, Bytes("\x78\x56\x34\x12"), {}}, 0, Bytes("\x78\x56\x34\x12"), false},
-        QueryCase{{"BinaryWithZeros", REG_BINARY, Bytes("\x00\x01\x00\x02"), {}}, 0, Bytes("\x00\x01\x00\x02"),
+                  0,
+                  Bytes("%SystemRoot%\\system32\0"),
                   false},
+        QueryCase{{"Number", REG_DWORD, Bytes("\x78\x56\x34\x12"), {}}, 0, Bytes("\x78\x56\x34\x12"), false},
+        QueryCase{{"BinaryWithZeros", REG_BINARY, Bytes("\x00\x01\x00\x02"), {}}, 0, Bytes("\x00\x01\x00\x02"), false},
         QueryCase{{"Empty", REG_SZ, "", {}}, 0, "", false},
         QueryCase{{"ExactlyTheBuffer", REG_SZ, kCapacityText, {}}, 0, kCapacityText, false},
         QueryCase{{"OneByteOverTheBuffer", REG_SZ, kOverCapacityText, {}}, ERROR_MORE_DATA, "", false},
         QueryCase{{"LongBinary", REG_BINARY, std::string(kRegistryValueCapacity + 1, '\x01'), {}},
-                  ERROR_MORE_DATA, "", false},
+                  ERROR_MORE_DATA,
+                  "",
+                  false},
         // Stored as UTF-16, read in the ANSI code page.
-        QueryCase{{"AccentedText", REG_SZ, "", L"C:\\Programmes\\été"}, 0, Bytes("C:\\Programmes\\\xE9t\xE9\0"),
-                  true}),
+        QueryCase{{"AccentedText", REG_SZ, "", L"C:\\Programmes\\été"}, 0, Bytes("C:\\Programmes\\\xE9t\xE9\0"), true}),
     [](const ::testing::TestParamInfo<QueryCase>& row) { return std::string(row.param.stored.name); });
 
 TEST(RegistryText, AnsiBytesComeBackAsUtf8) {
@@ -192,20 +197,20 @@ TEST_P(RegistryOpenTest, OpensOnlyTheKeyNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RegistryOpenTest,
-    ::testing::Values(
-        OpenCase{"OwnKey", kHkeyCurrentUser, "", 0, false},
-        OpenCase{"Subkey", kHkeyCurrentUser, "\\A", 0, false},
-        OpenCase{"AccentedSubkey", kHkeyCurrentUser, "\\Sous-clé", 0, true},
-        OpenCase{"MissingSubkey", kHkeyCurrentUser, "\\Absente", ERROR_FILE_NOT_FOUND, false},
-        // The root counts: the same path below the machine's root is not there.
-        OpenCase{"OtherRoot", kHkeyLocalMachine, "", ERROR_FILE_NOT_FOUND, false},
-        OpenCase{"NotAPredefinedRoot", 0x12345678u, "", ERROR_INVALID_HANDLE, false},
-        OpenCase{"NoRoot", 0, "", ERROR_INVALID_HANDLE, false},
-        // Windows-1252 has no "Ā"; its best fit would be "A", another key.
-        OpenCase{"CharacterTheCodePageLacks", kHkeyCurrentUser, "\\\xC4\x80", ERROR_NO_UNICODE_TRANSLATION, true},
-        // A NUL would end the name early, at "...\A".
-        OpenCase{"NulInName", kHkeyCurrentUser, std::string("\\A\0B", 4), ERROR_INVALID_PARAMETER, false},
-        OpenCase{"NotUtf8", kHkeyCurrentUser, "\\\xFF", ERROR_NO_UNICODE_TRANSLATION, false}),
+    ::testing::Values(OpenCase{"OwnKey", kHkeyCurrentUser, "", 0, false},
+                      OpenCase{"Subkey", kHkeyCurrentUser, "\\A", 0, false},
+                      OpenCase{"AccentedSubkey", kHkeyCurrentUser, "\\Sous-clé", 0, true},
+                      OpenCase{"MissingSubkey", kHkeyCurrentUser, "\\Absente", ERROR_FILE_NOT_FOUND, false},
+                      // The root counts: the same path below the machine's root is not there.
+                      OpenCase{"OtherRoot", kHkeyLocalMachine, "", ERROR_FILE_NOT_FOUND, false},
+                      OpenCase{"NotAPredefinedRoot", 0x12345678u, "", ERROR_INVALID_HANDLE, false},
+                      OpenCase{"NoRoot", 0, "", ERROR_INVALID_HANDLE, false},
+                      // Windows-1252 has no "Ā"; its best fit would be "A", another key.
+                      OpenCase{"CharacterTheCodePageLacks", kHkeyCurrentUser, "\\\xC4\x80",
+                               ERROR_NO_UNICODE_TRANSLATION, true},
+                      // A NUL would end the name early, at "...\A".
+                      OpenCase{"NulInName", kHkeyCurrentUser, std::string("\\A\0B", 4), ERROR_INVALID_PARAMETER, false},
+                      OpenCase{"NotUtf8", kHkeyCurrentUser, "\\\xFF", ERROR_NO_UNICODE_TRANSLATION, false}),
     [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 
 TEST(RegistryHandles, AClosedKeyCannotBeReadAndNoKeyCannotBeClosed) {
@@ -227,9 +232,9 @@ TEST(RegistryHandles, AClosedKeyCannotBeReadAndNoKeyCannotBeClosed) {
 // ---- GetKeyValue over the real calls -----------------------------------
 
 struct LookupCase {
-    StoredValue stored;     // name "": nothing stored
+    StoredValue stored;  // name "": nothing stored
     bool found;
-    std::string keyVal;     // afterwards; it holds "avant" before
+    std::string keyVal;  // afterwards; it holds "avant" before
     bool needsWindows1252;
 };
 void PrintTo(const LookupCase& row, std::ostream* out) { *out << row.stored.name; }
@@ -258,15 +263,15 @@ TEST_P(GetKeyValueTest, ReadsTheValueAsText) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GetKeyValueTest,
     ::testing::Values(
-        LookupCase{{"Terminated", REG_SZ, Bytes("C:\\Outils\\MSINFO32.EXE\0"), {}}, true, "C:\\Outils\\MSINFO32.EXE",
-                   false},
+        LookupCase{
+            {"Terminated", REG_SZ, Bytes("C:\\Outils\\MSINFO32.EXE\0"), {}}, true, "C:\\Outils\\MSINFO32.EXE", false},
         LookupCase{{"Unterminated", REG_SZ, Bytes("C:\\Outils"), {}}, true, "C:\\Outils", false},
         LookupCase{{"TwoTerminators", REG_SZ, Bytes("abc\0\0"), {}}, true, Bytes("abc\0"), false},
         // Found, but not a plain text: what the caller held stays.
         LookupCase{{"ExpandableText", REG_EXPAND_SZ, Bytes("%SystemRoot%\\system32\0"), {}}, true, "avant", false},
         LookupCase{{"Number", REG_DWORD, Bytes("\x78\x56\x34\x12"), {}}, true, "305419896", false},
-        LookupCase{{"ExactlyTheBuffer", REG_SZ, kCapacityText, {}}, true, std::string(kRegistryValueCapacity - 1, 'a'),
-                   false},
+        LookupCase{
+            {"ExactlyTheBuffer", REG_SZ, kCapacityText, {}}, true, std::string(kRegistryValueCapacity - 1, 'a'), false},
         LookupCase{{"OneByteOverTheBuffer", REG_SZ, kOverCapacityText, {}}, false, "", false},
         LookupCase{{"Missing", REG_NONE, "", {}}, false, "", false},
         LookupCase{{"AccentedText", REG_SZ, "", L"C:\\Programmes\\été"}, true, "C:\\Programmes\\été", true}),

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "about/SystemInformation.h"
 #include "app/platform/FileProbe.h"
 #include "app/platform/NativePlatform.h"
-#include "app/platform/RegistryApi.h"
-#include "about/SystemInformation.h"
 #include "app/platform/ProgramStarter.h"
+#include "app/platform/RegistryApi.h"
 #include "tests/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {
@@ -36,8 +36,7 @@ public:
         DWORD size = 0;
         if (RegQueryValueExW(handle_, name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS) {
             old_.emplace(size, '\0');
-            RegQueryValueExW(handle_, name_.c_str(), nullptr, &oldType_, reinterpret_cast<BYTE*>(old_->data()),
-                             &size);
+            RegQueryValueExW(handle_, name_.c_str(), nullptr, &oldType_, reinterpret_cast<BYTE*>(old_->data()), &size);
         }
         ok_ = text ? RegSetValueExW(handle_, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
                                     static_cast<DWORD>((text->size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
@@ -86,13 +85,19 @@ TEST_P(StartSysInfoTest, StartsTheToolTheMachineRecordsOrSaysItIsUnavailable) {
     const ScratchFolder folder;
     const std::wstring tool = folder.Path(L"Outils\\MSINFO32.EXE");
     switch (row.tool) {
-        case Tool::None: folder.MakeFolder(L"Outils"); break;
-        case Tool::Ordinary: folder.CopyStartProbe(L"Outils\\MSINFO32.EXE"); break;
+        case Tool::None:
+            folder.MakeFolder(L"Outils");
+            break;
+        case Tool::Ordinary:
+            folder.CopyStartProbe(L"Outils\\MSINFO32.EXE");
+            break;
         case Tool::Hidden:
             folder.CopyStartProbe(L"Outils\\MSINFO32.EXE");
             ASSERT_TRUE(SetFileAttributesW(tool.c_str(), FILE_ATTRIBUTE_HIDDEN));
             break;
-        case Tool::Folder: folder.MakeFolder(L"Outils\\MSINFO32.EXE"); break;
+        case Tool::Folder:
+            folder.MakeFolder(L"Outils\\MSINFO32.EXE");
+            break;
     }
     const auto inFolder = [&](const std::optional<std::wstring>& below) -> std::optional<std::wstring> {
         if (!below) return std::nullopt;
@@ -120,16 +125,16 @@ TEST_P(StartSysInfoTest, StartsTheToolTheMachineRecordsOrSaysItIsUnavailable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, StartSysInfoTest,
-    ::testing::Values(
-        SysInfoCase{"ToolPathRecorded", L"Outils\\MSINFO32.EXE", std::nullopt, Tool::Ordinary, true},
-        SysInfoCase{"ToolFolderRecorded", std::nullopt, L"Outils", Tool::Ordinary, true},
-        SysInfoCase{"ToolFolderEndingInASeparator", std::nullopt, L"Outils\\", Tool::Ordinary, true},
-        // A recorded path that does not start is not made up for by the folder.
-        SysInfoCase{"ToolPathRecordedButMissing", L"Ailleurs\\MSINFO32.EXE", L"Outils", Tool::Ordinary, false},
-        SysInfoCase{"HiddenToolInTheFolder", std::nullopt, L"Outils", Tool::Hidden, false},
-        SysInfoCase{"FolderOfTheToolsName", std::nullopt, L"Outils", Tool::Folder, false},
-        SysInfoCase{"NoToolInTheFolder", std::nullopt, L"Outils", Tool::None, false},
-        SysInfoCase{"NothingRecorded", std::nullopt, std::nullopt, Tool::Ordinary, false}),
+    ::testing::Values(SysInfoCase{"ToolPathRecorded", L"Outils\\MSINFO32.EXE", std::nullopt, Tool::Ordinary, true},
+                      SysInfoCase{"ToolFolderRecorded", std::nullopt, L"Outils", Tool::Ordinary, true},
+                      SysInfoCase{"ToolFolderEndingInASeparator", std::nullopt, L"Outils\\", Tool::Ordinary, true},
+                      // A recorded path that does not start is not made up for by the folder.
+                      SysInfoCase{"ToolPathRecordedButMissing", L"Ailleurs\\MSINFO32.EXE", L"Outils", Tool::Ordinary,
+                                  false},
+                      SysInfoCase{"HiddenToolInTheFolder", std::nullopt, L"Outils", Tool::Hidden, false},
+                      SysInfoCase{"FolderOfTheToolsName", std::nullopt, L"Outils", Tool::Folder, false},
+                      SysInfoCase{"NoToolInTheFolder", std::nullopt, L"Outils", Tool::None, false},
+                      SysInfoCase{"NothingRecorded", std::nullopt, std::nullopt, Tool::Ordinary, false}),
     [](const ::testing::TestParamInfo<SysInfoCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -100,13 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadDateCase{"TwentyNinthFebruaryOfACommonYear", {2003, 2, 29}},
                       BadDateCase{"TwentyNinthFebruaryOfACenturyYear", {1900, 2, 29}},
                       BadDateCase{"ThirtyFirstOfAThirtyDayMonth", {2004, 4, 31}},
-                      BadDateCase{"ThirtySecondDay", {2004, 1, 32}},
-                      BadDateCase{"DayZero", {2004, 1, 0}},
-                      BadDateCase{"MonthZero", {2004, 0, 10}},
-                      BadDateCase{"ThirteenthMonth", {2004, 13, 1}},
+                      BadDateCase{"ThirtySecondDay", {2004, 1, 32}}, BadDateCase{"DayZero", {2004, 1, 0}},
+                      BadDateCase{"MonthZero", {2004, 0, 10}}, BadDateCase{"ThirteenthMonth", {2004, 13, 1}},
                       BadDateCase{"BeforeWindowsCalendar", {1600, 12, 31}},
-                      BadDateCase{"AfterWindowsCalendar", {30828, 1, 1}},
-                      BadDateCase{"NegativeYear", {-2004, 1, 5}}),
+                      BadDateCase{"AfterWindowsCalendar", {30828, 1, 1}}, BadDateCase{"NegativeYear", {-2004, 1, 5}}),
     [](const ::testing::TestParamInfo<BadDateCase>& row) { return std::string(row.param.name); });
 
 // Whether this process may change the clock right now.
@@ -253,10 +250,12 @@ TEST_P(SecondCallFailureTest, TheDateChangedButTheTimeOfDayIsUnsure) {
     EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, SecondCallFailureTest,
-    ::testing::Values(SecondCallCase{"AccessDenied", ERROR_ACCESS_DENIED}, SecondCallCase{"OtherError", ERROR_GEN_FAILURE}),
-    [](const ::testing::TestParamInfo<SecondCallCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, SecondCallFailureTest,
+                         ::testing::Values(SecondCallCase{"AccessDenied", ERROR_ACCESS_DENIED},
+                                           SecondCallCase{"OtherError", ERROR_GEN_FAILURE}),
+                         [](const ::testing::TestParamInfo<SecondCallCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A token without the right: the clock is not even asked. Run in a child
 // process, since the right cannot be given back once removed.

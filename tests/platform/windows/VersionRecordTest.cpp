@@ -58,8 +58,8 @@ TEST_P(VersionTextTest, ReadsBackInTheLanguageTheRecordDeclares) {
         WORD codePage;
     }* translations = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &length));
     ASSERT_GE(length, sizeof(Translation));
     wchar_t block[64];
     swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translations[0].language, translations[0].codePage);

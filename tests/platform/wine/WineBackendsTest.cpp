@@ -11,8 +11,8 @@
 #include "app/platform/Diagnostics.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
-#include "tests/support/WinePrefixFixture.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/WinePrefixFixture.h"
 
 namespace tapirel {
 namespace {
@@ -86,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Z("a\"b\\c\td\ne[f]")},
         ReadRow{"HexEscapesInAnsi", kMsinfo + R"("PATH"="Caf\xe9 \x20ac \x4e2d")" + "\n", kKey, "PATH", 0, 0, 1,
                 Z("Caf\xE9 \x80 ?")},
-        ReadRow{"HexEscapeStopsAtFourDigits", kMsinfo + R"("PATH"="\x00411")" + "\n", kKey, "PATH", 0, 0, 1,
-                Z("A1")},
+        ReadRow{"HexEscapeStopsAtFourDigits", kMsinfo + R"("PATH"="\x00411")" + "\n", kKey, "PATH", 0, 0, 1, Z("A1")},
         ReadRow{"OctalEscapes", kMsinfo + R"("PATH"="\101\0")" + "\n", kKey, "PATH", 0, 0, 1,
                 Z(std::string("A") + '\0')},
         ReadRow{"Utf8InTheFile", kMsinfo + "\"PATH\"=\"Café\"\n", kKey, "PATH", 0, 0, 1, Z("Caf\xE9")},
@@ -97,52 +96,49 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"Number", kMsinfo + "\"PATH\"=dword:0000abcd\n", kKey, "PATH", 0, 0, 4,
                 std::string("\xCD\xAB\x00\x00", 4)},
         ReadRow{"Binary", kMsinfo + "\"PATH\"=hex:01,02,ff\n", kKey, "PATH", 0, 0, 3, "\x01\x02\xFF"},
-        ReadRow{"TypedHexTextOverContinuationLines",
-                kMsinfo + "\"PATH\"=hex(2):43,00,3a,00,5c,00,\\\n  78,00,00,00\n", kKey, "PATH", 0, 0, 2,
-                Z(R"(C:\x)")},
+        ReadRow{"TypedHexTextOverContinuationLines", kMsinfo + "\"PATH\"=hex(2):43,00,3a,00,5c,00,\\\n  78,00,00,00\n",
+                kKey, "PATH", 0, 0, 2, Z(R"(C:\x)")},
         ReadRow{"TypedHexWithoutBytesIsEmpty", kMsinfo + "\"PATH\"=hex(1):\n", kKey, "PATH", 0, 0, 1, ""},
-        ReadRow{"DefaultValue", kMsinfo + "@=\"défaut\"\n", kKey, "", 0, 0, 1, Z("d\xE9" "faut")},
+        ReadRow{"DefaultValue", kMsinfo + "@=\"défaut\"\n", kKey, "", 0, 0, 1,
+                Z("d\xE9"
+                  "faut")},
         ReadRow{"LastOfTwoWins", kMsinfo + "\"PATH\"=\"un\"\n\"path\"=\"deux\"\n", kKey, "PATH", 0, 0, 1, Z("deux")},
-        ReadRow{"MalformedLinesAreSkipped",
-                kMsinfo + "\"PATH\n\"AUTRE\"=dword:xyz\n; commentaire\n\"PATH\"=\"bon\"\n", kKey, "PATH", 0, 0, 1,
-                Z("bon")},
+        ReadRow{"MalformedLinesAreSkipped", kMsinfo + "\"PATH\n\"AUTRE\"=dword:xyz\n; commentaire\n\"PATH\"=\"bon\"\n",
+                kKey, "PATH", 0, 0, 1, Z("bon")},
         ReadRow{"WindowsLineEnds", kMsinfo + "\"PATH\"=\"x\"\r\n", kKey, "PATH", 0, 0, 1, Z("x")},
         ReadRow{"ValuesOfTheNextKeyStayThere",
                 kMsinfo + "\"AUTRE\"=\"x\"\n\n[Software\\\\Microsoft\\\\Shared Tools\\\\MSInfo\\\\Sous] 1\n"
                           "\"PATH\"=\"y\"\n",
                 kKey, "PATH", 0, 2, 0, ""},
-        ReadRow{"KeyWithOnlySubkeysExists", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft)", "PATH", 0, 2, 0,
-                ""},
-        ReadRow{"PrefixOfAKeyNameIsNotTheKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft\Shared)", "PATH",
-                2, 0, 0, ""},
-        ReadRow{"MissingKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(SOFTWARE\Microsoft\Shared Tools Location)", "MSINFO",
-                2, 0, 0, ""},
+        ReadRow{"KeyWithOnlySubkeysExists", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft)", "PATH", 0, 2, 0, ""},
+        ReadRow{"PrefixOfAKeyNameIsNotTheKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(Software\Microsoft\Shared)", "PATH", 2,
+                0, 0, ""},
+        ReadRow{"MissingKey", kMsinfo + "\"PATH\"=\"x\"\n", R"(SOFTWARE\Microsoft\Shared Tools Location)", "MSINFO", 2,
+                0, 0, ""},
         ReadRow{"MissingValue", kMsinfo + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""},
         // A logical line longer than the limit is not stored: skipped as
         // a line not understood, and what follows it reads as usual.
         ReadRow{"LineAtTheLimitIsRead", kMsinfo + PathLineOf(kLineLimit), kKey, "PATH", 0, 234, 0, ""},
         ReadRow{"LineOverTheLimitIsSkipped", kMsinfo + PathLineOf(kLineLimit + 1), kKey, "PATH", 0, 2, 0, ""},
-        ReadRow{"ValueAfterALongLineIsRead", kMsinfo + PathLineOf(kLineLimit + 1) + "\"AUTRE\"=\"x\"\n", kKey,
-                "AUTRE", 0, 0, 1, Z("x")},
+        ReadRow{"ValueAfterALongLineIsRead", kMsinfo + PathLineOf(kLineLimit + 1) + "\"AUTRE\"=\"x\"\n", kKey, "AUTRE",
+                0, 0, 1, Z("x")},
         ReadRow{"ContinuationChainOverTheLimitIsSkipped",
                 kMsinfo + WrappedHex(kLineLimit / 3 + 1) + "\"AUTRE\"=\"x\"\n", kKey, "PATH", 0, 2, 0, ""},
         ReadRow{"LineAfterALongChainIsRead", kMsinfo + WrappedHex(kLineLimit / 3 + 1) + "\"AUTRE\"=\"x\"\n", kKey,
                 "AUTRE", 0, 0, 1, Z("x")},
         // A header too long to read ends the key it followed.
         ReadRow{"LongSectionHeaderEndsTheKey",
-                kMsinfo + "[Software\\\\" + std::string(kLineLimit, 'k') + "]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 2,
-                0, ""},
+                kMsinfo + "[Software\\\\" + std::string(kLineLimit, 'k') + "]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 2, 0,
+                ""},
         // Section names that need decoding still match the key.
-        ReadRow{"HexEscapeInTheSectionName",
-                "[Software\\\\Microsoft\\\\Shared Tools\\\\MSIn\\x66o]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 0, 1,
-                Z("x")},
+        ReadRow{"HexEscapeInTheSectionName", "[Software\\\\Microsoft\\\\Shared Tools\\\\MSIn\\x66o]\n\"PATH\"=\"x\"\n",
+                kKey, "PATH", 0, 0, 1, Z("x")},
         ReadRow{"EscapedLetterInTheSectionName",
-                "[Soft\\ware\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 0, 1,
-                Z("x")},
-        ReadRow{"AccentedSectionName", "[Software\\\\CAF\xC3\x89]\n\"PATH\"=\"x\"\n", "software\\caf\xC3\xA9",
-                "PATH", 0, 0, 1, Z("x")},
-        ReadRow{"LongerSectionNameIsAnotherKey", "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO32]\n\"PATH\"=\"x\"\n",
-                kKey, "PATH", 2, 0, 0, ""},
+                "[Soft\\ware\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"x\"\n", kKey, "PATH", 0, 0, 1, Z("x")},
+        ReadRow{"AccentedSectionName", "[Software\\\\CAF\xC3\x89]\n\"PATH\"=\"x\"\n", "software\\caf\xC3\xA9", "PATH",
+                0, 0, 1, Z("x")},
+        ReadRow{"LongerSectionNameIsAnotherKey",
+                "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO32]\n\"PATH\"=\"x\"\n", kKey, "PATH", 2, 0, 0, ""},
         ReadRow{"SectionNameOfAnotherCaseOnly", "[SOFTWARE\\\\microsoft\\\\SHARED TOOLS\\\\msinfo]\n\"PATH\"=\"x\"\n",
                 kKey, "PATH", 0, 0, 1, Z("x")}),
     [](const ::testing::TestParamInfo<ReadRow>& tested) { return std::string(tested.param.name); });
@@ -346,12 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"MissingFile", R"(C:\Program Files\Common Files\MSInfo\absent.exe)", false},
         ProbeRow{"MissingFolder", R"(C:\Absent\msinfo32.exe)", false},
         ProbeRow{"DriveWithoutLink", R"(D:\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
-        ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false},
-        ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
-        ProbeRow{"Empty", "", false},
-        ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
-        ProbeRow{"UnixFile", "%ROOT%/unix/outil", true},
-        ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
+        ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false}, ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
+        ProbeRow{"Empty", "", false}, ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
+        ProbeRow{"UnixFile", "%ROOT%/unix/outil", true}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
     [](const ::testing::TestParamInfo<ProbeRow>& tested) { return std::string(tested.param.name); });
 
 // --------------------------------------- the lookup over a whole prefix
