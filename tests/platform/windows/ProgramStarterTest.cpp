@@ -1,7 +1,8 @@
 // Program start through CreateProcessW, with a probe program of the test's
 // own that writes down how it was started.
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
