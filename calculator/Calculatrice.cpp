@@ -125,17 +125,22 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
                        QStringLiteral("Virgule"));
     percent_ = MakeKey(client(), QStringLiteral("Percent"), QStringLiteral("%"), KeyRect({4, 3, kKey}),
                        QStringLiteral("Pour cent"));
-    // Each of these keys is one engine operation, and the readout shows its result.
-    const auto pressOnClick = [this](QPushButton* key, void (CalculatorEngine::*press)()) {
-        connect(key, &QPushButton::clicked, this, [this, press] {
-            (engine_.*press)();
-            ShowReadout();
-        });
-    };
-    pressOnClick(cancel_, &CalculatorEngine::PressCancel);
-    pressOnClick(cancelEntry_, &CalculatorEngine::PressCancelEntry);
-    pressOnClick(decimal_, &CalculatorEngine::PressDecimal);
-    pressOnClick(percent_, &CalculatorEngine::PressPercent);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        engine_.PressCancel();
+        ShowReadout();
+    });
+    connect(cancelEntry_, &QPushButton::clicked, this, [this] {
+        engine_.PressCancelEntry();
+        ShowReadout();
+    });
+    connect(decimal_, &QPushButton::clicked, this, [this] {
+        engine_.PressDecimal();
+        ShowReadout();
+    });
+    connect(percent_, &QPushButton::clicked, this, [this] {
+        engine_.PressPercent();
+        ShowReadout();
+    });
 
     label1_ = MakeAmountLabel(client(), "Label1", QStringLiteral("Montant en Franc"), 3240);
     montantff_ = MakeAmountBox(client(), "montantff", QStringLiteral("Entrez ici votre somme en Franc"), 3240, label1_);
