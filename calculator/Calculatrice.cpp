@@ -185,7 +185,7 @@ QString Calculatrice::NotificationText(CalculatorEngine::Notification notificati
         case CalculatorEngine::Notification::DivisionByZero:
             return QStringLiteral("Division par zéro.");
         case CalculatorEngine::Notification::Overflow:
-            return QStringLiteral("Dépassement de capacité : le nombre est trop grand.");
+            return QStringLiteral("Dépassement de capacité\u00A0: le nombre est trop grand.");
     }
     return {};
 }

@@ -110,7 +110,7 @@ void Form4::ChangeDate() {
                             FormatDate(platform_.clock.Now().date, QStringLiteral("dddd d mmmm yyyy"));
     if (result == DateChangeResult::TimeOfDayUnsure) {
         ShowMessage(newDate + QStringLiteral(". L'heure a pu être décalée par le passage à l'heure d'été ou "
-                                             "d'hiver : vérifiez-la avec le bouton « Heure ? »."),
+                                             "d'hiver\u00A0: vérifiez-la avec le bouton «\u00A0Heure ?\u00A0»."),
                     MessageStyle::Exclamation);
         return;
     }
@@ -121,26 +121,26 @@ QString DateRefusalMessage(DateChangeRefusal reason) {
     switch (reason) {
         case DateChangeRefusal::NotAuthorised:
             return QStringLiteral(
-                "La date n'a pas été changée : l'autorisation de modifier l'horloge du système "
+                "La date n'a pas été changée\u00A0: l'autorisation de modifier l'horloge du système "
                 "n'a pas été accordée.");
         case DateChangeRefusal::AutomaticTimeSync:
             return QStringLiteral(
-                "La date n'a pas été changée : le système règle son horloge automatiquement par "
+                "La date n'a pas été changée\u00A0: le système règle son horloge automatiquement par "
                 "le réseau. Désactivez ce réglage automatique pour changer la date à la main.");
         case DateChangeRefusal::NoService:
             return QStringLiteral(
-                "La date n'a pas été changée : le service d'heure du système est absent et ce "
+                "La date n'a pas été changée\u00A0: le service d'heure du système est absent et ce "
                 "programme n'a pas le droit de modifier l'horloge.");
         case DateChangeRefusal::OutOfRange:
-            return QStringLiteral("La date n'a pas été changée : l'horloge du système n'accepte pas cette date.");
+            return QStringLiteral("La date n'a pas été changée\u00A0: l'horloge du système n'accepte pas cette date.");
         case DateChangeRefusal::NoAnswer:
             return QStringLiteral(
-                "Le service d'heure du système n'a pas répondu : la date n'a peut-être pas été "
-                "changée. Vérifiez-la avec le bouton « Date ? ».");
+                "Le service d'heure du système n'a pas répondu\u00A0: la date n'a peut-être pas été "
+                "changée. Vérifiez-la avec le bouton «\u00A0Date ?\u00A0».");
         case DateChangeRefusal::Failed:
             break;
     }
-    return QStringLiteral("La date n'a pas été changée : le système a refusé la modification.");
+    return QStringLiteral("La date n'a pas été changée\u00A0: le système a refusé la modification.");
 }
 
 }  // namespace tapirel

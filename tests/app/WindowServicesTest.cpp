@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include "app/WindowServices.h"
+#include "calculator/Calculatrice.h"
+#include "datetime/Form4.h"
 #include "tests/support/GuiTest.h"
 
 using tapirel::testing::AnswerNextMessage;
@@ -187,6 +189,56 @@ private Q_SLOTS:
         QVERIFY(colours.contains(qRgb(128, 128, 0)));
         QVERIFY(colours.contains(qRgb(255, 255, 0)));
         QVERIFY(colours.contains(qRgb(0, 0, 0)));
+    }
+
+    // Every fixed message keeps its colons and « » with their words on one
+    // line: a non-breaking space before ":" and inside « ». (The soak checks
+    // the same of every box it meets, program-start reasons included.)
+    void messageSpacing_data() {
+        using tapirel::Calculatrice;
+        using tapirel::ConversionDirection;
+        using tapirel::ConversionFailure;
+        using tapirel::DateChangeRefusal;
+        using Notification = tapirel::CalculatorEngine::Notification;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("division by zero") << Calculatrice::NotificationText(Notification::DivisionByZero);
+        QTest::newRow("overflow") << Calculatrice::NotificationText(Notification::Overflow);
+        for (const auto direction : {ConversionDirection::EurosToFrancs, ConversionDirection::FrancsToEuros}) {
+            for (const auto failure : {ConversionFailure::NotANumber, ConversionFailure::OutOfRange}) {
+                const QString text = Calculatrice::ConversionFailureText(direction, failure);
+                QTest::newRow(qPrintable(QStringLiteral("conversion: ") + text)) << text;
+            }
+        }
+        for (const auto reason :
+             {DateChangeRefusal::NotAuthorised, DateChangeRefusal::AutomaticTimeSync, DateChangeRefusal::NoService,
+              DateChangeRefusal::OutOfRange, DateChangeRefusal::NoAnswer, DateChangeRefusal::Failed}) {
+            const QString text = tapirel::DateRefusalMessage(reason);
+            QTest::newRow(qPrintable(QStringLiteral("date: ") + text.left(50))) << text;
+        }
+    }
+    void messageSpacing() {
+        QFETCH(QString, text);
+        QCOMPARE(tapirel::testing::FrenchSpacingFault(text), QString());
+    }
+
+    // The check itself: each fault it must see, and what it must let pass.
+    void frenchSpacingCheck_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("plain space before the colon") << QStringLiteral("La date n'a pas été changée : non") << true;
+        QTest::newRow("no space before the colon") << QStringLiteral("changée: non") << true;
+        QTest::newRow("plain spaces inside « »") << QStringLiteral("le bouton « Date ? ».") << true;
+        QTest::newRow("plain space before »") << QStringLiteral("le bouton «\u00A0Date ? ».") << true;
+        QTest::newRow("non-breaking spaces")
+            << QStringLiteral("changée\u00A0: le bouton «\u00A0Date ?\u00A0».") << false;
+        QTest::newRow("no colon, no quotes") << QStringLiteral("Division par zéro.") << false;
+        QTest::newRow("a drive letter") << QStringLiteral("le fichier «\u00A0C:\\WINDOWS\\regedit.exe\u00A0».")
+                                        << false;
+    }
+    void frenchSpacingCheck() {
+        QFETCH(QString, text);
+        QFETCH(bool, fault);
+        QCOMPARE(!tapirel::testing::FrenchSpacingFault(text).isEmpty(), fault);
     }
 };
 

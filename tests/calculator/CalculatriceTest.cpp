@@ -320,13 +320,13 @@ private Q_SLOTS:
         const QString nines = QStringLiteral("9 ").repeated(200);
         const QString ninesText = QString(200, QLatin1Char('9')) + QLatin1Char(',');
         QTest::newRow("product beyond double range")
-            << nines + QStringLiteral("X ") + nines << "Dépassement de capacité : le nombre est trop grand."
+            << nines + QStringLiteral("X ") + nines << "Dépassement de capacité\u00A0: le nombre est trop grand."
             << ninesText << ninesText;
         // A first operand beyond double range is told before the zero divisor.
         const QString longNines = QStringLiteral("9 ").repeated(400);
         const QString longNinesText = QString(400, QLatin1Char('9')) + QLatin1Char(',');
         QTest::newRow("beyond double range / 0 =")
-            << longNines + QStringLiteral("/ 0") << "Dépassement de capacité : le nombre est trop grand."
+            << longNines + QStringLiteral("/ 0") << "Dépassement de capacité\u00A0: le nombre est trop grand."
             << "0," << longNinesText;
     }
 

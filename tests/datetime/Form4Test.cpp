@@ -326,8 +326,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QMessageBox::Icon>("icon");
         const QString unsure = QStringLiteral(
-            ". L'heure a pu être décalée par le passage à l'heure d'été ou d'hiver : "
-            "vérifiez-la avec le bouton « Heure ? ».");
+            ". L'heure a pu être décalée par le passage à l'heure d'été ou d'hiver\u00A0: "
+            "vérifiez-la avec le bouton «\u00A0Heure ?\u00A0».");
         QTest::newRow("prompt answered after midnight")
             << LocalDateTime{{2004, 1, 6}, 0, 0, 30} << DateChangeResult::Done
             << QStringLiteral("La nouvelle date est mardi 6 janvier 2004") << QMessageBox::NoIcon;
@@ -363,30 +363,30 @@ private Q_SLOTS:
         QTest::newRow("not authorised")
             << DateChangeRefusal::NotAuthorised
             << QStringLiteral(
-                   "La date n'a pas été changée : l'autorisation de modifier l'horloge du système n'a pas "
+                   "La date n'a pas été changée\u00A0: l'autorisation de modifier l'horloge du système n'a pas "
                    "été accordée.");
         QTest::newRow("network time") << DateChangeRefusal::AutomaticTimeSync
                                       << QStringLiteral(
-                                             "La date n'a pas été changée : le système règle son horloge "
+                                             "La date n'a pas été changée\u00A0: le système règle son horloge "
                                              "automatiquement par le réseau. Désactivez ce réglage "
                                              "automatique pour changer la date à la main.");
         QTest::newRow("no service") << DateChangeRefusal::NoService
                                     << QStringLiteral(
-                                           "La date n'a pas été changée : le service d'heure du système "
+                                           "La date n'a pas été changée\u00A0: le service d'heure du système "
                                            "est absent et ce programme n'a pas le droit de modifier "
                                            "l'horloge.");
         QTest::newRow("out of range") << DateChangeRefusal::OutOfRange
                                       << QStringLiteral(
-                                             "La date n'a pas été changée : l'horloge du système "
+                                             "La date n'a pas été changée\u00A0: l'horloge du système "
                                              "n'accepte pas cette date.");
         QTest::newRow("no answer") << DateChangeRefusal::NoAnswer
                                    << QStringLiteral(
-                                          "Le service d'heure du système n'a pas répondu : la date n'a "
+                                          "Le service d'heure du système n'a pas répondu\u00A0: la date n'a "
                                           "peut-être pas été changée. Vérifiez-la avec le bouton "
-                                          "« Date ? ».");
+                                          "«\u00A0Date ?\u00A0».");
         QTest::newRow("other") << DateChangeRefusal::Failed
                                << QStringLiteral(
-                                      "La date n'a pas été changée : le système a refusé la "
+                                      "La date n'a pas été changée\u00A0: le système a refusé la "
                                       "modification.");
     }
     void refusedChanges() {

@@ -24,6 +24,7 @@
 #include "app/NumericText.h"
 #include "app/PictureBox.h"
 #include "calculator/ReadoutLabel.h"
+#include "tests/support/GuiTest.h"
 
 namespace tapirel::soak {
 
@@ -119,7 +120,7 @@ int clickTimestamp = 0;
 bool ListedMessage(const QString& text) {
     static const QStringList exact = {
         QStringLiteral("Division par zéro."),
-        QStringLiteral("Dépassement de capacité : le nombre est trop grand."),
+        QStringLiteral("Dépassement de capacité\u00A0: le nombre est trop grand."),
         QStringLiteral("Le montant en euros n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5."),
         QStringLiteral("Le montant en francs n'est pas un nombre.\nTapez un montant en chiffres, par exemple 12,5."),
         QStringLiteral("Le montant en euros est trop grand pour être converti."),
@@ -131,8 +132,8 @@ bool ListedMessage(const QString& text) {
         QStringLiteral("Impossible de démarrer «\u00A0"),
         QStringLiteral("Les informations système ne sont pas disponibles actuellement\u00A0: "),
         QStringLiteral("La nouvelle date est "),
-        QStringLiteral("La date n'a pas été changée : "),
-        QStringLiteral("Le service d'heure du système n'a pas répondu : "),
+        QStringLiteral("La date n'a pas été changée\u00A0: "),
+        QStringLiteral("Le service d'heure du système n'a pas répondu\u00A0: "),
     };
     if (exact.contains(text)) return true;
     for (const QString& start : starts) {
@@ -237,6 +238,9 @@ void SoakWalk::NoteWindow(QWidget* top) {
         ++record_.messageTexts[box->windowTitle() + QStringLiteral(" | ") + box->text()];
         if (!ListedMessage(box->text())) {
             Fail(QStringLiteral("a message the failure table does not list: ") + box->text());
+        }
+        if (const QString fault = testing::FrenchSpacingFault(box->text()); !fault.isEmpty()) {
+            Fail(QStringLiteral("a message with English spacing (") + fault + QStringLiteral("): ") + box->text());
         }
     }
     if (IsInputBox(top)) ++record_.inputBoxes;

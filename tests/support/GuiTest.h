@@ -45,6 +45,27 @@ inline void OnNextModal(std::function<void(QWidget*)> action, QWidget* current =
     timer->start();
 }
 
+// French spacing in a message: a non-breaking space before ":" and inside
+// « », so that the line never breaks there. Gives the first fault, or an
+// empty text.
+inline QString FrenchSpacingFault(const QString& text) {
+    constexpr QChar kNbsp(0x00A0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar before = i > 0 ? text[i - 1] : QChar();
+        const QChar after = i + 1 < text.size() ? text[i + 1] : QChar();
+        // A colon of the sentence, which a blank follows; not the one of a
+        // drive letter in a path (C:\WINDOWS).
+        const bool sentenceColon = after.isNull() || after.isSpace();
+        if (c == QLatin1Char(':') && sentenceColon && i > 0 && before != kNbsp) {
+            return QStringLiteral("no non-breaking space before the colon at %1").arg(i);
+        }
+        if (c == QChar(0x00AB) && after != kNbsp) return QStringLiteral("no non-breaking space after « at %1").arg(i);
+        if (c == QChar(0x00BB) && before != kNbsp) return QStringLiteral("no non-breaking space before » at %1").arg(i);
+    }
+    return {};
+}
+
 // What a message box showed, noted as it was answered.
 struct SeenMessage {
     bool shown = false;
