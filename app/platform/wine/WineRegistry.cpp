@@ -216,10 +216,17 @@ public:
     LineReader(std::istream& file, const RegistryFileLimits& limits)
         : buffer_(file.rdbuf()), limits_(limits), block_(std::size_t{1} << 16, '\0') {}
 
-    Result Next(std::string& line) {
+    // `sectionsOnly`: the caller wants a line only if it is a section
+    // header. Any other line is read to its end but not stored, and comes
+    // back empty: nearly every line of the file is such a line, so the look
+    // for a key copies only the headers and the key's own values.
+    Result Next(std::string& line, bool sectionsOnly = false) {
         line.clear();
         bool any = false;
         bool tooLong = false;
+        enum class Keep { Undecided, Yes, No };
+        Keep keep = sectionsOnly ? Keep::Undecided : Keep::Yes;
+        std::size_t passedOver = 0;  // what a line not kept would have stored
         std::string physical;
         while (true) {
             physical.clear();
@@ -244,9 +251,19 @@ public:
                     beforeLast = last;
                     last = from[0];
                 }
-                const std::size_t stored = line.size() + physical.size();
+                if (keep == Keep::Undecided) {
+                    // Decided by the first character after the leading blanks.
+                    const std::string_view text(from, length);
+                    const std::size_t first = text.find_first_not_of(" \t");
+                    if (first != std::string_view::npos) keep = text[first] == '[' ? Keep::Yes : Keep::No;
+                }
+                const std::size_t stored = keep == Keep::No ? passedOver : line.size() + physical.size();
                 const std::size_t room = stored < limits_.maxLineBytes ? limits_.maxLineBytes - stored : 0;
-                physical.append(from, std::min(length, room));
+                if (keep == Keep::No) {
+                    passedOver += std::min(length, room);
+                } else {
+                    physical.append(from, std::min(length, room));
+                }
                 if (length > room) tooLong = true;
                 at_ += length;
                 if (found != nullptr) {
@@ -261,6 +278,13 @@ public:
             if (last == '\r') {
                 last = beforeLast;
                 if (!physical.empty() && !tooLong) physical.pop_back();
+            }
+            if (keep == Keep::No) {
+                // Not a header: nothing of it is kept, not even the blanks
+                // read before its first character.
+                line.clear();
+                if (last != '\\' || !ended) return tooLong ? Result::LongLine : Result::Line;
+                continue;
             }
             std::size_t start = 0;
             if (!line.empty()) SkipBlanks(physical, start);
@@ -362,7 +386,7 @@ RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath
     LineReader reader(file, limits);
     std::string line;
     while (true) {
-        const LineReader::Result read = reader.Next(line);
+        const LineReader::Result read = reader.Next(line, !inKey);
         if (read == LineReader::Result::End) break;
         if (read == LineReader::Result::FileTooLarge) {
             result.status = RegistryFileStatus::TooLarge;
