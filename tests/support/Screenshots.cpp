@@ -23,27 +23,10 @@
 #include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/WindowGallery.h"
 #include "tools/Form3.h"
 
 namespace {
-
-// A dark desktop theme, as a user's may be: the windows' fixed colours must
-// stay readable under it.
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(60, 60, 64));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(61, 142, 201));
-    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    return dark;
-}
 
 // Shows `window`, lets it lay out and take the focus, and writes its picture.
 bool Save(QWidget& window, const QString& folder, const QString& name) {
@@ -83,7 +66,9 @@ int main(int argc, char** argv) {
     tapirel::CalculatorEngine engine;
     bool ok = true;
     for (const QString& name : arguments) {
-        QApplication::setPalette(name.endsWith(QLatin1String("-dark")) ? DarkPalette() : light);
+        QApplication::setPalette(name.endsWith(QLatin1String("-dark"))
+                                     ? tapirel::testing::ThemePalette(tapirel::testing::Theme::Dark)
+                                     : light);
         if (name == QLatin1String("main") || name == QLatin1String("main-dark")) {
             tapirel::Form1 window(fakes.services);
             ok = Save(window, folder, name) && ok;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
+#include <QPalette>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,34 @@
 #include "tools/Form3.h"
 
 namespace tapirel::testing {
+
+enum class Theme { Dark, Light };
+
+// What a dark GTK theme hands a Qt program, and a plain light one.
+inline QPalette ThemePalette(Theme theme) {
+    QPalette palette;
+    const bool dark = theme == Theme::Dark;
+    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xef, 0xef, 0xef);
+    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xf7, 0xf7, 0xf7));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xef, 0xef, 0xef));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::red);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Light, dark ? QColor(0x50, 0x50, 0x50) : QColor(Qt::white));
+    palette.setColor(QPalette::Midlight, dark ? QColor(0x40, 0x40, 0x40) : QColor(0xca, 0xca, 0xca));
+    palette.setColor(QPalette::Mid, dark ? QColor(0x25, 0x25, 0x25) : QColor(0xa0, 0xa0, 0xa0));
+    palette.setColor(QPalette::Dark, dark ? QColor(0x19, 0x19, 0x19) : QColor(0x9f, 0x9f, 0x9f));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    return palette;
+}
 
 enum class GalleryWindow { Main, Calculator, Tools, DateTime, About, PlainMessage, ExclamationMessage };
 
