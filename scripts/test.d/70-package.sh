@@ -11,13 +11,14 @@ ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}"
 PACKAGE_LINTIAN_ACCEPTED=(initial-upload-closes-no-bugs)
 
 _package_installed_here=0
-_package_previous_exit_trap=""
 
 _package_is_installed() {
     dpkg-query -W -f='${db:Status-Abbrev}' tapirel-xp 2>/dev/null | grep -q '^ii'
 }
 
-# Removes and purges the package if this stage installed it, whatever happened.
+# Removes and purges the package if this stage installed it, whatever happened:
+# run by the stage itself, and again when the script ends (at_exit), where it
+# finds nothing left to do unless the stage was stopped half-way.
 _package_cleanup() {
     if [ "$_package_installed_here" -eq 1 ]; then
         as_root timeout 300 env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
@@ -93,8 +94,7 @@ package_stage() {
     _package_count "$status" "lintian"
 
     # 3. apt installs it with what it depends on and recommends.
-    _package_previous_exit_trap="$(trap -p EXIT)"
-    trap _package_cleanup EXIT
+    at_exit _package_cleanup
     status=0
     [ "$_apt_updated" -eq 1 ] || as_root timeout 300 apt-get update -qq || status=$?
     _package_installed_here=1
@@ -104,8 +104,6 @@ package_stage() {
     _package_count "$status" "apt-get install ./$(basename "$deb")"
     if [ "$status" -ne 0 ]; then
         _package_cleanup
-        trap - EXIT
-        [ -z "$_package_previous_exit_trap" ] || eval "$_package_previous_exit_trap"
         return 0
     fi
     local files desktop metainfo
@@ -187,8 +185,6 @@ package_stage() {
     _package_count "$status" "apt-get remove and purge leave nothing behind"
 
     _package_cleanup
-    trap - EXIT
-    [ -z "$_package_previous_exit_trap" ] || eval "$_package_previous_exit_trap"
     echo "==> package stage: $((SECONDS - started)) s"
 }
 
