@@ -290,9 +290,9 @@ StartCheck PosixStartedProgram::Check() {
     return {};
 }
 
-void PosixStartedProgram::WaitUntilCollected() const {
+bool PosixStartedProgram::WaitUntilCollected(std::chrono::milliseconds limit) const {
     std::unique_lock<std::mutex> lock(watch_->mutex);
-    watch_->collected.wait(lock, [this] { return watch_->done; });
+    return watch_->collected.wait_for(lock, limit, [this] { return watch_->done; });
 }
 
 PosixProgramStarter::PosixProgramStarter(WineEnvironment environment, std::chrono::milliseconds watchWindow)

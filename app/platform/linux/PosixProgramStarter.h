@@ -33,9 +33,11 @@ public:
 
     StartCheck Check() override;
     pid_t pid() const { return pid_; }
-    // Blocks until the program has ended and been collected. For the tests,
-    // which need to know; the windows only ever call Check.
-    void WaitUntilCollected() const;
+    // Blocks until the program has ended and been collected, or `limit` has
+    // passed; true when it was collected. For the tests, which need to know
+    // and must not hang on a program that never ends; the windows only ever
+    // call Check.
+    [[nodiscard]] bool WaitUntilCollected(std::chrono::milliseconds limit) const;
 
 private:
     struct Watch;

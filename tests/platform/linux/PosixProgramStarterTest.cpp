@@ -424,7 +424,7 @@ TEST_F(StarterFixture, AnEndedProgramIsCollected) {
     PosixProgramStarter starter(Environment());
 
     const auto started = starter.Start(tool.string());
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
 
     siginfo_t info{};
     errno = 0;
@@ -465,7 +465,7 @@ TEST_P(EarlyFailure, IsToldOnlyForAnErrorOfWineWithinTheWindow) {
 
     const auto started = starter.Start(row.underWine ? std::string(R"(C:\WINDOWS\regedit.exe)")
                                                      : (prefix.root() / "autre-bin" / "wine").string());
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
     const StartCheck check = started->Check();
 
     EXPECT_EQ(check.state, row.expected);
@@ -505,9 +505,12 @@ TEST_F(StarterFixture, ARunningProgramIsWatchedOnlyDuringTheWindow) {
     EXPECT_EQ(first->Check().state, StartState::Watching);
     EXPECT_EQ(second->Check().state, StartState::Settled);
 
+    // A wait with a limit gives up on a program that is still running.
+    EXPECT_FALSE(first->WaitUntilCollected(std::chrono::milliseconds(50)));
+
     WriteFile(end, "");
-    first->WaitUntilCollected();
-    second->WaitUntilCollected();
+    ASSERT_TRUE(first->WaitUntilCollected(kStandInWait));
+    ASSERT_TRUE(second->WaitUntilCollected(kStandInWait));
     EXPECT_EQ(first->Check().state, StartState::Settled);
 }
 
@@ -548,7 +551,7 @@ TEST_F(StartDiagnosis, TellsTheFoldersTriedAndWinesStatus) {
 
     environment.path = WineThat(*this, "exit 53");
     const auto started = PosixProgramStarter(environment).Start(R"(C:\WINDOWS\regedit.exe)");
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
     EXPECT_TRUE(Told("exit status 53"));
     EXPECT_TRUE(Told("WINEPREFIX=\"" + prefix.prefix().string() + "\""));
 }
