@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -414,6 +415,50 @@ INSTANTIATE_TEST_SUITE_P(Closing, CleanStart,
                              return std::string(tested.param == DescriptorClosing::CloseFrom ? "CloseFrom"
                                                                                              : "EachOpenOne");
                          });
+
+// This process's standard streams are pipes, as when a script runs the
+// program and reads its output; the program started gets /dev/null for all
+// three, so neither it nor what it leaves running (Wine's wineserver) holds
+// the script's pipes open.
+TEST_F(StarterFixture, StandardStreamsAreNotShared) {
+    const auto tool = prefix.root() / "outil";
+    // Read into variables before the redirection to the pipe, which would
+    // change the shell's own standard output.
+    WriteFile(tool,
+              "#!/bin/sh\n"
+              "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+              "printf '%s\\n' \"$in\" \"$out\" \"$err\" > '" +
+                  record.string() + "'\n");
+    MakeExecutable(tool);
+    PosixProgramStarter starter(Environment());
+
+    int pipes[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipes), 0);
+    int saved[3] = {-1, -1, -1};
+    for (int fd = 0; fd < 3; ++fd) {
+        saved[fd] = ::dup(fd);
+        ::dup2(pipes[fd == 0 ? 0 : 1], fd);
+    }
+    // Nothing is written between here and the streams' return, not even a
+    // test failure, which would go into the pipe.
+    std::unique_ptr<PosixStartedProgram> started;
+    std::string refusal;
+    try {
+        started = starter.Start(tool.string());
+    } catch (const ProgramStartError& error) {
+        refusal = error.what();
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        ::dup2(saved[fd], fd);
+        ::close(saved[fd]);
+    }
+    ::close(pipes[0]);
+    ::close(pipes[1]);
+    ASSERT_TRUE(started) << refusal;
+
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_TRUE(started->WaitUntilCollected(kStandInWait));
+}
 
 // The program is this process's child, collected when it ends: nothing is
 // left behind as a zombie, and its status was seen.
