@@ -1,8 +1,8 @@
 // No caption of any window is cut or runs past its control: every button's
-// and label's caption, as drawn on the pixels, lies within the rectangle its
-// control gives it. Measured on the rendered control (tests/support/
-// CaptionInk.h), not with the font and flags the control chose: those choose
-// the drawing, and a drawing that ignored them would go unseen.
+// and label's caption, in the pixels of the text the control draws, lies
+// within the rectangle its control gives it (tests/support/CaptionInk.h).
+// Not measured with the font and flags the control chose: those choose the
+// drawing, and a drawing that ignored them would go unseen.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -93,7 +93,7 @@ private:
                 if (!IsOfKind(control, kind)) continue;
                 ++captions;
                 const CaptionInk ink = testing::MeasureCaptionInk(control);
-                // A control that draws no caption at all has none outside.
+                // A control that draws no caption has no ink outside either: it fails too.
                 if (ink.pixels == 0 || ink.outside > 0) problems << Describe(control, ink);
             }
         });
