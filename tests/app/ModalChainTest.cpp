@@ -61,8 +61,9 @@ void OpenChain(Form1& form, const Chain& chain, std::function<void(QWidget* top,
             return;
         }
         OnNextModal([second, atTop](QWidget* about) { atTop(about, second); }, second);
-        AccessibleMenuItem(second, QStringLiteral("A Propos de"))->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
+        AccessibleMenuItem(second, QStringLiteral("A Propos de"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
     });
     if (chain.picture.isEmpty()) {
         form.HelpAbout()->trigger();
@@ -95,11 +96,11 @@ private Q_SLOTS:
     void mainWindowBelowTakesNoAccessibleAction_data() {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("action");
-        const QStringList actions = {"press Quitter",         "press Fichier > Quitter", "press Aide > A Propos de",
-                                     "show menu Fichier",     "press the pictures",      "focus Quitter",
+        const QStringList actions = {"press Quitter",        "press Fichier > Quitter", "press Aide > A Propos de",
+                                     "show menu Fichier",    "press the pictures",      "focus Quitter",
                                      "press the main window"};
-        for (const QString& picture : {QStringLiteral("Picture6"), QStringLiteral("Picture3"),
-                                       QStringLiteral("Picture1"), QString()}) {
+        for (const QString& picture :
+             {QStringLiteral("Picture6"), QStringLiteral("Picture3"), QStringLiteral("Picture1"), QString()}) {
             const QString over = picture.isEmpty() ? QStringLiteral("About") : picture;
             for (const QString& action : actions) {
                 QTest::addRow("%s under %s", qPrintable(action), qPrintable(over)) << picture << action;
@@ -145,7 +146,8 @@ private Q_SLOTS:
             } else if (action == QLatin1String("press the pictures")) {
                 for (auto* box : form.client()->findChildren<tapirel::PictureBox*>()) PressAccessibly(box);
             } else if (action == QLatin1String("focus Quitter")) {
-                ActAccessibly(tapirel::testing::Accessible(form.Quitter()), QAccessibleActionInterface::setFocusAction());
+                ActAccessibly(tapirel::testing::Accessible(form.Quitter()),
+                              QAccessibleActionInterface::setFocusAction());
             } else {
                 ActAccessibly(tapirel::testing::Accessible(&form), QAccessibleActionInterface::setFocusAction());
             }
@@ -300,10 +302,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("about");
         QTest::addColumn<QString>("ending");
-        const QList<QPair<QString, QString>> chains = {{"Picture6", "calculator"},
-                                                       {"Picture3", "date window"},
-                                                       {"Picture1", "tools"},
-                                                       {QString(), "About"}};
+        const QList<QPair<QString, QString>> chains = {
+            {"Picture6", "calculator"}, {"Picture3", "date window"}, {"Picture1", "tools"}, {QString(), "About"}};
         for (const QString& ending : {QStringLiteral("EndProgram"), QStringLiteral("quit"), QStringLiteral("exit")}) {
             for (const auto& [picture, name] : chains) {
                 QTest::addRow("%s, %s", qPrintable(name), qPrintable(ending)) << picture << false << ending;

@@ -796,7 +796,31 @@ void SoakWalk::CheckMainWindowResponds() {
         }
     }
     finished_ = true;
-    QCoreApplication::exit(0);
+    EndWithWindowsOpen(form1Picture);
+}
+
+void SoakWalk::EndWithWindowsOpen(QWidget* calculatorPicture) {
+    // The program ends as a user (or the desktop) may end it: the calculator
+    // open, the About window over it. Every window must go before the main
+    // window and the engine it uses (the sanitizers watch), and every widget
+    // must be given back (SoakMain counts them).
+    testing::OnNextModal([this](QWidget* calculator) {
+        if (KindOf(calculator) != QLatin1String("Calculatrice")) {
+            Fail(QStringLiteral("the calculator picture opened no calculator at the end"));
+        }
+        testing::OnNextModal(
+            [this, calculator](QWidget* about) {
+                if (KindOf(about) != QLatin1String("frmAbout") || about->parentWidget() != calculator) {
+                    Fail(QStringLiteral("the calculator's About item opened no About window at the end"));
+                }
+                EndProgram();
+            },
+            calculator);
+        auto* item = calculator->findChild<QAction*>(QStringLiteral("a_prpos"));
+        if (!item) Fail(QStringLiteral("the calculator has no About item"));
+        item->trigger();
+    });
+    ClickWidget(calculatorPicture);
 }
 
 }  // namespace tapirel::soak

@@ -74,6 +74,7 @@ private:
     void Act(QWidget* top);
     void WindDown(QWidget* top);
     void CheckMainWindowResponds();
+    void EndWithWindowsOpen(QWidget* calculatorPicture);
 
     void CheckState(QWidget* top);
     void NoteWindow(QWidget* top);
