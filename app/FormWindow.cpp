@@ -198,14 +198,22 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // A fixed-size window has no maximise box; where the title bar is drawn
-    // by Qt itself (Wayland without server-side decorations) the box is
-    // there all the same, and a double click on the title maximises too.
-    // Neither may change the window's size.
-    if (fixedSize_ && event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+    if (event->type() != QEvent::WindowStateChange) return;
+    // A window without a maximise or minimise box (the calculator, the
+    // About window) must not be maximised or minimised all the same. Where
+    // Qt draws the title bar itself (Wayland without server-side
+    // decorations) every box is drawn whatever the window's flags, and a
+    // double click on the title maximises: the state is undone at once.
+    const Qt::WindowFlags flags = windowFlags();
+    const bool customised = flags.testFlag(Qt::CustomizeWindowHint);
+    Qt::WindowStates refused;
+    if (fixedSize_ || (customised && !flags.testFlag(Qt::WindowMaximizeButtonHint))) {
+        refused |= Qt::WindowMaximized | Qt::WindowFullScreen;
+    }
+    if (customised && !flags.testFlag(Qt::WindowMinimizeButtonHint)) refused |= Qt::WindowMinimized;
+    if (windowState() & refused) {
         QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen)); },
-            Qt::QueuedConnection);
+            this, [this, refused] { setWindowState(windowState() & ~refused); }, Qt::QueuedConnection);
     }
 }
 

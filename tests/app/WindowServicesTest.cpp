@@ -8,9 +8,14 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <memory>
+
+#include "about/frmAbout.h"
+#include "app/Form1.h"
 #include "app/WindowServices.h"
 #include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 
 using tapirel::testing::AnswerNextMessage;
@@ -31,6 +36,47 @@ class WindowServicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A window keeps only the title-bar boxes it has: where the title bar
+    // is drawn by Qt (Wayland without server-side decorations) every box
+    // is there, and a double click on the title maximises, so a state the
+    // window must not take is undone at once, its size unchanged.
+    void windowStatesFollowTheBoxes_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("asked");  // Qt::WindowState
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("main window maximised") << "Form1" << int(Qt::WindowMaximized) << true;
+        QTest::newRow("date window maximised") << "Form4" << int(Qt::WindowMaximized) << true;
+        QTest::newRow("calculator maximised") << "Calculatrice" << int(Qt::WindowMaximized) << false;
+        QTest::newRow("calculator full screen") << "Calculatrice" << int(Qt::WindowFullScreen) << false;
+        QTest::newRow("calculator minimised") << "Calculatrice" << int(Qt::WindowMinimized) << true;
+        QTest::newRow("About maximised") << "frmAbout" << int(Qt::WindowMaximized) << false;
+        QTest::newRow("About minimised") << "frmAbout" << int(Qt::WindowMinimized) << false;
+    }
+    void windowStatesFollowTheBoxes() {
+        QFETCH(QString, window);
+        QFETCH(int, asked);
+        QFETCH(bool, kept);
+        tapirel::testing::FakePlatform fakes;
+        tapirel::CalculatorEngine engine;
+        std::unique_ptr<QWidget> shown;
+        if (window == QLatin1String("Form1")) {
+            shown = std::make_unique<tapirel::Form1>(fakes.services);
+        } else if (window == QLatin1String("Form4")) {
+            shown = std::make_unique<tapirel::Form4>(fakes.services);
+        } else if (window == QLatin1String("Calculatrice")) {
+            shown = std::make_unique<tapirel::Calculatrice>(engine, fakes.services);
+        } else {
+            shown = std::make_unique<tapirel::frmAbout>(fakes.services);
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const QSize before = shown->size();
+        shown->setWindowState(Qt::WindowState(asked));
+        QTest::qWait(50);
+        QCOMPARE(bool(shown->windowState() & Qt::WindowState(asked)), kept);
+        if (!kept) QCOMPARE(shown->size(), before);
+    }
+
     // OpenModal shows the window modally over its owner and returns only
     // once the window is unloaded, which destroys it; both ways of unloading
     // (UnloadWindow and the close box) end the call.

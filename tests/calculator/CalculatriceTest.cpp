@@ -64,6 +64,29 @@ private:
     tapirel::testing::FakePlatform fakes_;
 
 private Q_SLOTS:
+    // A screen reader reads the readout's whole text, and its number as a
+    // value: 1 2 + 3 = reads back as 15. (That it is told of each change is
+    // checked through the real accessibility bus, by the screen reader
+    // stage: Qt passes no event on without one.)
+    void readoutIsReadByScreenReaders() {
+        CalculatorEngine engine;
+        Calculatrice window(engine, fakes_.services);
+        window.show();
+        for (int digit : {1, 2}) window.Number(digit)->click();
+        window.Operator(1)->click();  // +
+        window.Number(3)->click();
+        window.Operator(4)->click();  // =
+        QAccessibleInterface* readout = tapirel::testing::Accessible(window.Readout());
+        QVERIFY(readout);
+        QCOMPARE(readout->text(QAccessible::Name), QStringLiteral("Affichage"));
+        QAccessibleTextInterface* text = readout->textInterface();
+        QVERIFY2(text, "no Text interface");
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("15"));
+        QAccessibleValueInterface* value = readout->valueInterface();
+        QVERIFY2(value, "no Value interface while the readout shows a number");
+        QCOMPARE(value->currentValue().toDouble(), 15.0);
+    }
+
     void windowProperties() {
         CalculatorEngine engine;
         Calculatrice window(engine, fakes_.services);

@@ -207,6 +207,34 @@ private Q_SLOTS:
         QTest::newRow("last second") << LocalDateTime{{1999, 12, 31}, 23, 59, 59} << "12-31-1999"
                                      << "23:59:59";
     }
+    // A screen reader reads the date and time the labels show through their
+    // Text interface, under their fixed names. (That it is told of each
+    // change is checked through the real accessibility bus, by the screen
+    // reader stage: Qt passes no event on without one.)
+    void readoutsAreReadByScreenReaders() {
+        testing::FakeClock clock;
+        PlatformServices platform{programs_, registry_, files_, clock};
+        Form4 window(platform);
+        window.show();
+        window.Command1()->click();
+        window.Command2()->click();
+        const struct {
+            QLabel* label;
+            QString name;
+            QString shown;
+        } rows[] = {{window.Label1(), QStringLiteral("Date du jour"), QStringLiteral("09-28-2003")},
+                    {window.Label2(), QStringLiteral("Heure actuelle"), QStringLiteral("14:15:00")}};
+        for (const auto& row : rows) {
+            QAccessibleInterface* label = testing::Accessible(row.label);
+            QVERIFY(label);
+            QCOMPARE(label->text(QAccessible::Name), row.name);
+            QAccessibleTextInterface* text = label->textInterface();
+            QVERIFY2(text, "no Text interface");
+            QCOMPARE(text->characterCount(), int(row.shown.size()));
+            QCOMPARE(text->text(0, text->characterCount()), row.shown);
+        }
+    }
+
     void readoutsShowTheClock() {
         QFETCH(LocalDateTime, now);
         QFETCH(QString, dateText);
