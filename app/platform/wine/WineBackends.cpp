@@ -1,5 +1,9 @@
 // The registry and the existence test of a system without Windows: both
 // read the user's Wine prefix.
+#include <string>
+#include <vector>
+
+#include "about/SystemInformation.h"
 #include "app/platform/FileProbe.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/RegistryApi.h"
@@ -9,7 +13,10 @@
 namespace tapirel {
 
 std::unique_ptr<RegistryApi> CreateNativeRegistry() {
-    return std::make_unique<WineRegistry>(WineEnvironment::FromProcess());
+    // "Infos système..." opens its two keys one after the other: one pass of
+    // system.reg serves both.
+    return std::make_unique<WineRegistry>(WineEnvironment::FromProcess(), RegistryFileLimits{},
+                                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
 }
 
 std::unique_ptr<FileProbe> CreateNativeFileProbe() {

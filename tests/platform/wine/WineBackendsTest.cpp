@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "about/SystemInformation.h"
@@ -36,24 +40,36 @@ void PrintTo(const ReadRow& row, std::ostream* os) { *os << row.name; }
 
 class WineRegistryReads : public ::testing::TestWithParam<ReadRow> {};
 
+// Each row is read for its key alone, then in one pass with the lookup's two
+// keys and the root, opened first or second: the pass gives every key what
+// a read of its own gives.
 TEST_P(WineRegistryReads, ReturnsTheBytesWindowsWould) {
     const ReadRow& row = GetParam();
     FixturePrefix prefix;
     prefix.WriteSystemReg(row.file);
-    WineRegistry registry(prefix.Environment());
+    const std::vector<std::string> together{kSysInfoPathKey, row.key, kSysInfoFolderKey, ""};
 
-    RegistryHandle handle = 0;
-    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, row.key, kKeyRead, handle), row.openResult);
-    if (row.openResult != 0) return;
-    std::array<unsigned char, 1024> buffer{};
-    std::uint32_t size = buffer.size();
-    std::uint32_t type = 0;
-    EXPECT_EQ(registry.QueryValue(handle, row.value, type, buffer.data(), size), row.queryResult);
-    if (row.queryResult == 0) {
-        EXPECT_EQ(type, row.type);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), size), row.bytes);
+    for (const bool inAPass : {false, true}) {
+        SCOPED_TRACE(inAPass ? "read with other keys" : "read alone");
+        WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                              inAPass ? together : std::vector<std::string>{});
+        RegistryHandle handle = 0;
+        // In a pass, the key comes from the pass that opening the other key made.
+        if (inAPass && row.key != kSysInfoPathKey) {
+            if (registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle) == 0) registry.CloseKey(handle);
+        }
+        ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, row.key, kKeyRead, handle), row.openResult);
+        if (row.openResult != 0) continue;
+        std::array<unsigned char, 1024> buffer{};
+        std::uint32_t size = buffer.size();
+        std::uint32_t type = 0;
+        EXPECT_EQ(registry.QueryValue(handle, row.value, type, buffer.data(), size), row.queryResult);
+        if (row.queryResult == 0) {
+            EXPECT_EQ(type, row.type);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), size), row.bytes);
+        }
+        EXPECT_EQ(registry.CloseKey(handle), 0);
     }
-    EXPECT_EQ(registry.CloseKey(handle), 0);
 }
 
 const std::string kMsinfo = "[Software\\\\Microsoft\\\\Shared Tools\\\\MSInfo] 1700000000\n#time=1da0b0c0d0e0f00\n";
@@ -277,6 +293,21 @@ void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
     if (topic == DiagnosticTopic::Registry) g_diagnosis.emplace_back(message);
 }
 
+void RecordAnyDiagnosis(DiagnosticTopic, std::string_view message) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    g_diagnosis.emplace_back(message);
+}
+
+// A text as a string value of system.reg writes it.
+std::string RegString(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return "\"" + escaped + "\"";
+}
+
 TEST(WineRegistry, DiagnosisNamesTheFileAndTheRefusal) {
     FixturePrefix prefix;
     prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"" + std::string(1100, 'a') + "\"\n");
@@ -295,10 +326,182 @@ TEST(WineRegistry, DiagnosisNamesTheFileAndTheRefusal) {
     SetDiagnosticSink(nullptr);
 
     const std::string file = (prefix.prefix() / "system.reg").string();
-    EXPECT_EQ(g_diagnosis, (std::vector<std::string>{
-                               "key \"SOFTWARE\\Absent\" not in \"" + file + "\"",
-                               "value \"PATH\" of key \"" + kKey + "\" refused: 1101 bytes for a buffer of 1024"}));
+    EXPECT_EQ(g_diagnosis,
+              (std::vector<std::string>{
+                  "read \"" + file + "\" for key \"SOFTWARE\\Absent\"",
+                  "key \"SOFTWARE\\Absent\" not in \"" + file + "\"", "read \"" + file + "\" for key \"" + kKey + "\"",
+                  "value \"PATH\" of key \"" + kKey + "\" refused: 1101 bytes for a buffer of 1024"}));
 }
+
+// ------------------------------------------- one read of system.reg a click
+
+struct ClickRow {
+    const char* name;
+    std::string file;     // body of system.reg
+    std::string started;  // what the lookup starts
+};
+
+void PrintTo(const ClickRow& row, std::ostream* os) { *os << row.name; }
+
+class LookupReads : public ::testing::TestWithParam<ClickRow> {};
+
+std::size_t ReadsTold() {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    return static_cast<std::size_t>(std::count_if(g_diagnosis.begin(), g_diagnosis.end(),
+                                                  [](const std::string& m) { return m.rfind("read \"", 0) == 0; }));
+}
+
+const std::string kTool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\MSINFO32.EXE)";
+
+// Whichever of the two values holds the tool, a click reads system.reg once,
+// and the next click reads it again.
+TEST_P(LookupReads, TheFileOnceAClick) {
+    const ClickRow& row = GetParam();
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(row.file);
+    WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    testing::FakeFileProbe files;
+    files.files.insert(kTool);
+    testing::FakeProgramStarter programs;
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+
+    for (std::size_t click = 1; click <= 2; ++click) {
+        StartSysInfo(registry, files, programs, [](const std::string& text) { ADD_FAILURE() << text; });
+        EXPECT_EQ(ReadsTold(), click);
+    }
+    SetDiagnosticSink(nullptr);
+    EXPECT_EQ(programs.started, (std::vector<std::string>{row.started, row.started}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LookupReads,
+    ::testing::Values(ClickRow{"PathRecorded",
+                               "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"C:\\\\msinfo32.exe\"\n",
+                               R"(C:\msinfo32.exe)"},
+                      ClickRow{"FolderOnly",
+                               "[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=" +
+                                   RegString(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo)") + "\n",
+                               kTool}),
+    [](const ::testing::TestParamInfo<ClickRow>& tested) { return std::string(tested.param.name); });
+
+// A registry that rewrites system.reg right after the first key is opened,
+// as Wine may save it at any moment.
+class RewrittenAfterFirstOpen : public RegistryApi {
+public:
+    RewrittenAfterFirstOpen(RegistryApi& registry, std::function<void()> rewrite)
+        : registry_(registry), rewrite_(std::move(rewrite)) {}
+    long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
+                 RegistryHandle& handle) override {
+        const long result = registry_.OpenKey(root, keyName, access, handle);
+        if (rewrite_) std::exchange(rewrite_, nullptr)();
+        return result;
+    }
+    long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
+                    std::uint32_t& size) override {
+        return registry_.QueryValue(key, valueName, type, data, size);
+    }
+    long CloseKey(RegistryHandle key) override { return registry_.CloseKey(key); }
+
+private:
+    RegistryApi& registry_;
+    std::function<void()> rewrite_;
+};
+
+// The second key is taken from the first one's pass only while the file is
+// the one that pass read.
+TEST(WineRegistry, AFileChangedBetweenTheTwoKeysIsReadAgain) {
+    FixturePrefix prefix;
+    const auto folderValue = [](const std::string& folder) {
+        return "[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=" + RegString(folder) + "\n";
+    };
+    // The same size before and after: only the times and the inode tell.
+    prefix.WriteSystemReg(folderValue(R"(C:\Avant)"));
+    WineRegistry wine(prefix.Environment(), RegistryFileLimits{},
+                      std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    RewrittenAfterFirstOpen registry(wine, [&] { prefix.WriteSystemReg(folderValue(R"(C:\Apres)")); });
+    testing::FakeFileProbe files;
+    files.files = {R"(C:\Avant\MSINFO32.EXE)", R"(C:\Apres\MSINFO32.EXE)"};
+    testing::FakeProgramStarter programs;
+
+    StartSysInfo(registry, files, programs, [](const std::string& text) { ADD_FAILURE() << text; });
+
+    EXPECT_EQ(programs.started, std::vector<std::string>{R"(C:\Apres\MSINFO32.EXE)"});
+}
+
+// A key kept from a pass serves the open right after it, and no later one.
+TEST(WineRegistry, AKeptKeyServesOnlyTheNextOpen) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg("[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=\"C:\\\\x\"\n");
+    WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+    RegistryHandle handle = 0;
+
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle), kRegistryFileNotFound);
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, R"(SOFTWARE\Autre)", kKeyRead, handle), kRegistryFileNotFound);
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoFolderKey, kKeyRead, handle), kRegistrySuccess);
+    registry.CloseKey(handle);
+    SetDiagnosticSink(nullptr);
+
+    EXPECT_EQ(ReadsTold(), 3u);
+}
+
+// -------------------------------------------- headers where blocks meet
+
+// The reader takes the file in blocks of 64 KiB and looks back from each "["
+// for what opens a line; these put the bytes that decide it on either side
+// of a block's end. The key's section comes after `before`, which ends
+// exactly `offset` bytes into the file.
+struct BoundaryRow {
+    const char* name;
+    std::string before;  // the text just before the key's header
+    bool found;          // whether the header opens a line, so the value is the key's
+};
+
+void PrintTo(const BoundaryRow& row, std::ostream* os) { *os << row.name; }
+
+class HeaderAtABlockEnd : public ::testing::TestWithParam<std::tuple<BoundaryRow, int>> {};
+
+TEST_P(HeaderAtABlockEnd, OpensALineAsAnywhereElse) {
+    const auto& [row, shift] = GetParam();
+    const std::string start = "[Software\\\\Autre]\n";
+    const std::size_t blockEnd = std::size_t{1} << 16;
+    const std::size_t offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(blockEnd) + shift);
+    // Filler value lines up to where `before` must start.
+    std::string file = start;
+    const std::size_t fillTo = offset - row.before.size();
+    while (file.size() + 40 < fillTo) file += "\"x\"=\"" + std::string(30, 'y') + "\"\n";
+    file += "\"x\"=\"" + std::string(fillTo - file.size() - 7, 'y') + "\"\n";
+    ASSERT_EQ(file.size(), fillTo);
+    file += row.before + "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"x\"\n";
+    std::istringstream stream(file);
+
+    const RegistryFileKey key = ReadRegistryFileKey(stream, kKey);
+
+    EXPECT_EQ(key.status, row.found ? RegistryFileStatus::Found : RegistryFileStatus::NoSuchKey);
+    EXPECT_EQ(key.values.size(), row.found ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeaderAtABlockEnd,
+    ::testing::Combine(::testing::Values(BoundaryRow{"AfterALineBreak", "\n", true},
+                                         BoundaryRow{"AfterWindowsLineEnd", "\r\n", true},
+                                         BoundaryRow{"AfterBlanks", "\n" + std::string(12, ' ') + "\t", true},
+                                         BoundaryRow{"AfterAContinuedLine", "\"z\"=hex:01,\\\n", false},
+                                         BoundaryRow{"AfterAContinuedWindowsLine", "\"z\"=hex:01,\\\r\n  ", false},
+                                         BoundaryRow{"InsideALine", "\"z\"=\"", false},
+                                         BoundaryRow{"AfterACarriageReturnOnly", "\n\r", false}),
+                       // Where `before` ends: the header's "[" is the last byte of a block,
+                       // the first of the next, or a few bytes either side.
+                       ::testing::Values(-3, -1, 0, 1, 2, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<BoundaryRow, int>>& tested) {
+        const int shift = std::get<1>(tested.param);
+        return std::string(std::get<0>(tested.param).name) + (shift < 0 ? "_Minus" : "_Plus") +
+               std::to_string(shift < 0 ? -shift : shift);
+    });
 
 // ----------------------------------------------------------- WineFileProbe
 
