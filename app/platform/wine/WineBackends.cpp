@@ -1,5 +1,5 @@
-// The registry and the existence test of a system without Windows: both
-// read the user's Wine prefix.
+// The registry, the existence test and the start of what the registry names,
+// on a system without Windows: all three go through the user's Wine prefix.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "app/platform/RegistryApi.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
+#include "app/platform/wine/WineRegistryStarter.h"
 
 namespace tapirel {
 
@@ -21,6 +22,10 @@ std::unique_ptr<RegistryApi> CreateNativeRegistry() {
 
 std::unique_ptr<FileProbe> CreateNativeFileProbe() {
     return std::make_unique<WineFileProbe>(WineEnvironment::FromProcess());
+}
+
+std::unique_ptr<ProgramStarter> CreateNativeRegistryProgramStarter() {
+    return std::make_unique<WineRegistryStarter>(WineEnvironment::FromProcess());
 }
 
 }  // namespace tapirel

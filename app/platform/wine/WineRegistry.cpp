@@ -662,8 +662,11 @@ long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::
     if ((access & ~kReadOnlyRights) != 0) return kRegistryAccessDenied;
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
+        const std::filesystem::path candidate = WinePrefixCandidate(environment_).path;
+        const auto owner = candidate.is_absolute() ? ForeignPrefixOwner(candidate) : std::nullopt;
         Diagnose(DiagnosticTopic::Registry,
-                 "no Wine prefix at \"" + WinePrefixCandidate(environment_).path.string() + "\": no registry to read");
+                 owner ? "Wine prefix \"" + candidate.string() + "\" refused: " + *owner + ": no registry read"
+                       : "no Wine prefix at \"" + candidate.string() + "\": no registry to read");
         return kRegistryFileNotFound;
     }
     const std::filesystem::path path = *prefix / "system.reg";

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -15,7 +19,10 @@
 #include "app/platform/Diagnostics.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
+#include "app/platform/wine/WineRegistryStarter.h"
+#include "tests/platform/StartReasonShape.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
 namespace tapirel {
@@ -298,6 +305,12 @@ void RecordAnyDiagnosis(DiagnosticTopic, std::string_view message) {
     g_diagnosis.emplace_back(message);
 }
 
+bool WasTold(const std::string& piece) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    return std::any_of(g_diagnosis.begin(), g_diagnosis.end(),
+                       [&](const std::string& message) { return message.find(piece) != std::string::npos; });
+}
+
 // A text as a string value of system.reg writes it.
 std::string RegString(const std::string& text) {
     std::string escaped;
@@ -537,8 +550,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"ExactCase", R"(C:\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
         ProbeRow{"OtherCase", R"(c:\PROGRAM FILES\common files\msinfo\MSINFO32.EXE)", true},
         ProbeRow{"DoubledSeparator", R"(C:\Program Files\Common Files\MSInfo\\MSINFO32.EXE)", true},
-        ProbeRow{"ForwardSlashesAndDots", R"(C:/Program Files/./Common Files/Autre/../MSInfo/msinfo32.exe)", true},
-        ProbeRow{"DotsStopAtTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
+        ProbeRow{"ForwardSlashesAndDotsInside", R"(C:\Program Files/./Common Files/MSInfo/msinfo32.exe)", true},
+        // The paths come from the registry: only "C:\..." without ".." is looked for.
+        ProbeRow{"ForwardSlashAfterTheDrive", R"(C:/Program Files/Common Files/MSInfo/msinfo32.exe)", false},
+        ProbeRow{"DotDotPart", R"(C:\Program Files\Common Files\Autre\..\MSInfo\msinfo32.exe)", false},
+        ProbeRow{"DotDotAboveTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
+        ProbeRow{"NetworkPath", R"(\\serveur\partage\msinfo32.exe)", false},
         ProbeRow{"LinkToAFile", R"(C:\lien.exe)", true},
         ProbeRow{"FolderOfThatName", R"(C:\Dossier\MSINFO32.EXE)", false},
         ProbeRow{"HiddenFile", R"(C:\Program Files\Common Files\MSInfo\.cache)", false},
@@ -547,8 +564,202 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"DriveWithoutLink", R"(D:\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
         ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false}, ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
         ProbeRow{"Empty", "", false}, ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
-        ProbeRow{"UnixFile", "%ROOT%/unix/outil", true}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
+        ProbeRow{"UnixFile", "%ROOT%/unix/outil", false}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
     [](const ::testing::TestParamInfo<ProbeRow>& tested) { return std::string(tested.param.name); });
+
+// ------------------------------------ paths the registry names, under Wine
+
+// Far beyond what a stand-in takes to run, however loaded the machine.
+constexpr auto kStandInWait = std::chrono::seconds(60);
+
+// A prefix holding the tool, a stand-in `wine` that writes its WINEPREFIX and
+// its arguments to a file, and native programs a registry value could name:
+// "outils/msinfo32", and the file "outils\MSINFO32.EXE" that a folder value
+// of "<root>/outils" followed by "\MSINFO32.EXE" names on Linux. Each writes
+// a mark when run.
+class RegistryPathFixture {
+public:
+    RegistryPathFixture() {
+        prefix.AddFile("Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe");
+        const auto bin = prefix.root() / "bin";
+        Executable(bin / "wine",
+                   "{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                       (record_.string() + ".tmp") + "' && mv '" + record_.string() + ".tmp' '" + record_.string() +
+                       "'\n");
+        const std::string mark = "printf native > '" + (prefix.root() / "native-ran").string() + "'\n";
+        Executable(prefix.root() / "outils" / "msinfo32", mark);
+        Executable(prefix.root() / "outils\\MSINFO32.EXE", mark);
+        environment = prefix.Environment();
+        environment.path = bin.string();
+    }
+
+    // What the stand-in wine recorded, once it has: its WINEPREFIX, then its
+    // arguments. Empty when it never ran within kStandInWait.
+    std::vector<std::string> Recorded() const {
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        while (!std::filesystem::exists(record_) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<std::string> lines;
+        std::ifstream file(record_);
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string Substitute(std::string text) const {
+        if (const auto at = text.find("%ROOT%"); at != std::string::npos) text.replace(at, 6, prefix.root().string());
+        return text;
+    }
+
+    FixturePrefix prefix;
+    WineEnvironment environment;
+
+private:
+    static void Executable(const std::filesystem::path& path, const std::string& body) {
+        testing::WriteFile(path, "#!/bin/sh\n" + body);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    }
+
+    std::filesystem::path record_ = prefix.root() / "wine-record";
+};
+
+enum class Value { Path, Folder };
+
+struct PathRow {
+    const char* name;
+    Value value;            // which of the two values holds the text
+    std::string text;       // "%ROOT%" stands for the fixture's folder
+    bool runs;              // under Wine, the tool of the prefix
+    std::string told = {};  // part of the diagnosis of a refusal
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class RegistryPathsUnderWine : public ::testing::TestWithParam<PathRow> {
+protected:
+    RegistryPathsUnderWine() {
+        g_diagnosis.clear();
+        SetDiagnosticSink(&RecordAnyDiagnosis);
+    }
+    ~RegistryPathsUnderWine() override { SetDiagnosticSink(nullptr); }
+};
+
+// "Infos système..." on Linux as the program sets it up: the value read by
+// the Wine registry reader, the folder tested by the Wine file probe, and
+// the start through the registry's starter. Only a Windows path "C:\..."
+// without ".." reaches Wine; anything else ends in the one message, and no
+// native program ever runs.
+TEST_P(RegistryPathsUnderWine, OnlyAWindowsPathRunsAndOnlyUnderWine) {
+    const PathRow& row = GetParam();
+    RegistryPathFixture fixture;
+    const std::string text = fixture.Substitute(row.text);
+    fixture.prefix.WriteSystemReg(
+        row.value == Value::Path
+            ? "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO] 1700000000\n\"PATH\"=" + RegString(text) + "\n"
+            : "[Software\\\\Microsoft\\\\Shared Tools Location] 1700000000\n\"MSINFO\"=" + RegString(text) + "\n");
+    WineRegistry registry(fixture.environment, RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    WineFileProbe files(fixture.environment);
+    WineRegistryStarter programs(fixture.environment);
+    std::vector<std::string> messages;
+
+    const auto started =
+        StartSysInfo(registry, files, programs, [&](const std::string& message) { messages.push_back(message); });
+
+    if (row.runs) {
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_NE(started, nullptr);
+        const auto recorded = fixture.Recorded();
+        ASSERT_EQ(recorded.size(), 2u) << "the stand-in wine did not run";
+        EXPECT_EQ(recorded[0], fixture.prefix.prefix().string());
+        EXPECT_TRUE(std::filesystem::equivalent(
+            recorded[1], fixture.prefix.driveC() / "Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe"));
+    } else {
+        EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
+        EXPECT_EQ(started, nullptr);
+        EXPECT_TRUE(WasTold(row.told)) << "nothing told with \"" << row.told << "\"";
+    }
+    // Whatever was started has ended before its mark is looked for.
+    if (const auto* program = dynamic_cast<const PosixStartedProgram*>(started.get())) {
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        while (!testing::ProcessEnded(program->pid()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.prefix.root() / "native-ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryPathsUnderWine,
+    ::testing::Values(
+        PathRow{"UnixPath", Value::Path, "%ROOT%/outils/msinfo32", false, "is a Unix path"},
+        PathRow{"RelativePath", Value::Path, R"(MSInfo\msinfo32.exe)", false, "is a relative path"},
+        PathRow{"NetworkPath", Value::Path, R"(\\serveur\partage\msinfo32.exe)", false, "network (UNC) path"},
+        PathRow{"DrivePath", Value::Path, R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)",
+                true},
+        PathRow{"DrivePathClimbing", Value::Path,
+                R"(C:\windows\..\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)", false,
+                "climbs with a \"..\" part"},
+        PathRow{"ForwardSlashAfterTheDrive", Value::Path,
+                "C:/Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe", false,
+                "has no backslash after its drive letter"},
+        PathRow{"UnixFolder", Value::Folder, "%ROOT%/outils", false, "is a Unix path"},
+        PathRow{"NetworkFolder", Value::Folder, R"(\\serveur\partage)", false, "network (UNC) path"},
+        PathRow{"DriveFolder", Value::Folder, R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo)", true},
+        PathRow{"DriveFolderClimbing", Value::Folder,
+                R"(C:\windows\..\Program Files\Common Files\Microsoft Shared\MSInfo)", false,
+                "climbs with a \"..\" part"}),
+    [](const ::testing::TestParamInfo<PathRow>& tested) { return std::string(tested.param.name); });
+
+// What the registry's starter refuses, it refuses with a reason of the
+// shape every starter gives; the System Information lookup shows its own
+// message instead, but nothing else may see a malformed reason.
+TEST(WineRegistryStarter, RefusesWithAReasonAndStartsNothing) {
+    RegistryPathFixture fixture;
+    WineRegistryStarter programs(fixture.environment);
+    for (const std::string& path : {fixture.Substitute("%ROOT%/outils/msinfo32"), std::string("msinfo32.exe"),
+                                    std::string(R"(\\serveur\partage\msinfo32.exe)"),
+                                    std::string(R"(C:\windows\..\windows\regedit.exe)"), std::string()}) {
+        SCOPED_TRACE(path);
+        try {
+            programs.StartProgram(path);
+            ADD_FAILURE() << "started";
+        } catch (const ProgramStartError& error) {
+            EXPECT_TRUE(testing::IsStartReason(error.what()));
+            EXPECT_NE(std::string(error.what()).find("lu dans le registre"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.prefix.root() / "native-ran"));
+}
+
+// A prefix that belongs to another user is none of this one's: Wine refuses
+// it ("is not owned by you"), and so do the registry and the file probe.
+TEST(WinePrefixOfAnotherUser, HasNoRegistryAndNoFiles) {
+    RegistryPathFixture fixture;
+    fixture.prefix.WriteSystemReg("[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO] 1700000000\n\"PATH\"=" +
+                                  RegString(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)") +
+                                  "\n");
+    if (!fixture.prefix.GiveToAnotherUser()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "the tests run as root in CI: the prefix must be given away";
+        GTEST_SKIP() << "only root can give the fixture prefix to another user";
+    }
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+    WineRegistry registry(fixture.environment);
+    WineFileProbe files(fixture.environment);
+    WineRegistryStarter programs(fixture.environment);
+    std::vector<std::string> messages;
+
+    RegistryHandle handle = 0;
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle), kRegistryFileNotFound);
+    EXPECT_FALSE(files.OrdinaryFileExists(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)"));
+    EXPECT_EQ(StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); }),
+              nullptr);
+    SetDiagnosticSink(nullptr);
+
+    EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
+    EXPECT_TRUE(WasTold("Wine prefix \"" + fixture.prefix.prefix().string() + "\" refused: owned by uid 65534"));
+}
 
 // --------------------------------------- the lookup over a whole prefix
 
