@@ -2,6 +2,7 @@
 // Finding and starting the System Information tool through two registry
 // values. Window-free: the About window hands in the platform seams and a
 // way to show its one message.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ inline constexpr const char* kSysInfoPathValue = "PATH";
 inline constexpr const char* kSysInfoFolderKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
 inline constexpr const char* kSysInfoFolderValue = "MSINFO";
 inline constexpr const char* kSysInfoProgramName = "\\MSINFO32.EXE";
+// Both keys, in the order one lookup opens them. A registry that reads a
+// whole file to open a key can read the two in one pass of the file.
+inline constexpr std::array<const char*, 2> kSysInfoKeys = {kSysInfoPathKey, kSysInfoFolderKey};
 
 inline constexpr const char* kSysInfoUnavailable = "Les informations système ne sont pas disponibles actuellement";
 

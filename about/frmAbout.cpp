@@ -105,7 +105,7 @@ void frmAbout::Form_Load() {
 
 void frmAbout::cmdSysInfo_Click() {
     const auto show = [](const std::string& text) { ShowMessage(QString::fromStdString(text), MessageStyle::Plain); };
-    WatchStart(this, StartSysInfo(platform_.registry, platform_.files, platform_.programs, show),
+    WatchStart(this, StartSysInfo(platform_.registry, platform_.files, platform_.registryPrograms, show),
                [show](const std::string& reason) { show(SysInfoFailedEarlyMessage(reason)); });
 }
 

@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
     auto registry = tapirel::CreateNativeRegistry();
     auto files = tapirel::CreateNativeFileProbe();
     auto clock = tapirel::CreateNativeSystemClock();
-    tapirel::PlatformServices platform{*programs, *registry, *files, *clock};
+    auto registryPrograms = tapirel::CreateNativeRegistryProgramStarter();
+    tapirel::PlatformServices platform{*programs, *registry, *files, *clock, *registryPrograms};
 
     tapirel::Form1 mainWindow(platform);
     mainWindow.show();

@@ -231,7 +231,7 @@ void BM_ConversionClick(benchmark::State& state) {
 // records, services, with text, expandable text, numbers and wrapped binary
 // data. The keys the lookup reads sit near the end of the file, behind the
 // bulk. With `pathRecorded` the tool's own key holds its path; without it,
-// only the folder key exists, so the lookup opens the file twice.
+// only the folder key exists, so the lookup opens two keys.
 std::string LivedInSystemReg(bool pathRecorded) {
     constexpr std::size_t kTargetBytes = 30u * 1024u * 1024u;
     std::mt19937 random(20040105);
@@ -329,9 +329,10 @@ std::string LivedInSystemReg(bool pathRecorded) {
 }
 
 // The About window's "Infos système..." lookup, on the real Wine registry
-// reader and a generated prefix; a fake file probe says the tool is there and
+// reader as the program sets it up (its two keys read in one pass of the
+// file) and a generated prefix; a fake file probe says the tool is there and
 // a recording starter takes the start, so nothing is started. The file is
-// written once per variant, before the first figure.
+// written once per variant, before the first figure; each lookup reads it.
 void BM_SysInfoLookup(benchmark::State& state) {
     const bool pathRecorded = state.range(0) == 0;
     struct Prefix {
@@ -347,7 +348,9 @@ void BM_SysInfoLookup(benchmark::State& state) {
         prepared->bytes = std::filesystem::file_size(prepared->prefix.prefix() / "system.reg");
     }
 
-    tapirel::WineRegistry registry(prepared->prefix.Environment());
+    tapirel::WineRegistry registry(
+        prepared->prefix.Environment(), tapirel::RegistryFileLimits{},
+        std::vector<std::string>(tapirel::kSysInfoKeys.begin(), tapirel::kSysInfoKeys.end()));
     FakePlatform platform;
     platform.files.files.insert("C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE");
     std::vector<std::string> messages;
@@ -359,11 +362,9 @@ void BM_SysInfoLookup(benchmark::State& state) {
         state.SkipWithError("the lookup did not find the tool");
         return;
     }
-    const int filesRead = pathRecorded ? 1 : 2;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * filesRead *
-                            static_cast<std::int64_t>(prepared->bytes));
+    // One read of the file per lookup, in both variants.
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(prepared->bytes));
     state.counters["system.reg_MB"] = static_cast<double>(prepared->bytes) / (1024.0 * 1024.0);
-    state.counters["files_read"] = filesRead;
 }
 
 template <typename Window>

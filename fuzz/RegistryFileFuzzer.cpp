@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "about/SystemInformation.h"
 #include "app/platform/RegistryApi.h"
@@ -116,9 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(Prefix() / "system.reg", std::ios::binary | std::ios::trunc);
         out << file;
     }
-    tapirel::WineRegistry registry(tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt}, kLimits);
+    // As the program sets it up: the lookup's two keys read in one pass, the
+    // second taken from the first one's pass.
+    tapirel::WineRegistry registry(
+        tapirel::WineEnvironment{Prefix().string(), std::nullopt, std::nullopt}, kLimits,
+        std::vector<std::string>(tapirel::kSysInfoKeys.begin(), tapirel::kSysInfoKeys.end()));
+    // The three keys in one pass, which must give each what a pass of its own gives.
+    std::vector<tapirel::RegistryFileKey> together;
+    {
+        std::istringstream in(file);
+        together = tapirel::ReadRegistryFileKeys(in, {keys[0], keys[1], keys[2]}, kLimits);
+    }
 
-    for (const std::string& key : keys) {
+    for (std::size_t index = 0; index < std::size(keys); ++index) {
+        const std::string& key = keys[index];
         std::istringstream in(file);
         tapirel::RegistryFileKey read;
         try {
@@ -126,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (...) {
             tapirel::fuzzing::Fail("the registry file reader threw", where);
         }
+        FUZZ_CHECK(Same(together[index], read), where + " key " + Printable(key) + " in one pass");
         // Refused as a whole exactly when the file is over the limit.
         FUZZ_CHECK((read.status == tapirel::RegistryFileStatus::TooLarge) == (file.size() > kLimits.maxFileBytes),
                    where);
@@ -151,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckValues(*values, where);
 
         // Each value through the backend and GetKeyValue, as the About window
-        // reads it; a few per key, as each lookup reads the file again.
+        // reads it; a few per key.
         int looked = 0;
         for (const auto& [name, value] : *values) {
             if (++looked > 4) break;

@@ -14,6 +14,9 @@
 namespace tapirel {
 
 std::unique_ptr<ProgramStarter> CreateNativeProgramStarter();
+// The starter for a path read from the registry: on Windows the same as the
+// one above; elsewhere a Windows path of one strict form, under Wine only.
+std::unique_ptr<ProgramStarter> CreateNativeRegistryProgramStarter();
 std::unique_ptr<RegistryApi> CreateNativeRegistry();
 std::unique_ptr<FileProbe> CreateNativeFileProbe();
 std::unique_ptr<SystemClock> CreateNativeSystemClock();

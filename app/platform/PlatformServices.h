@@ -13,6 +13,10 @@ struct PlatformServices {
     RegistryApi& registry;
     FileProbe& files;
     SystemClock& clock;
+    // Starts what the registry names (the System Information tool). Apart
+    // from `programs`: a value in the registry is trusted less than the
+    // tools window's fixed paths, and a backend may hold it to stricter rules.
+    ProgramStarter& registryPrograms;
 };
 
 }  // namespace tapirel

@@ -266,6 +266,27 @@ private Q_SLOTS:
         QVERIFY(stillOpen);
     }
 
+    // What the registry names goes to the registry's own starter, which a
+    // backend may hold to stricter rules than the tools' fixed paths.
+    void sysInfoStartsThroughTheRegistryStarter() {
+        const std::string tool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)";
+        fakes.registry.Set(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)", "PATH", {1, tool + '\0'});
+        FakeProgramStarter registryPrograms;
+        tapirel::PlatformServices services{fakes.programs, fakes.registry, fakes.files, fakes.clock, registryPrograms};
+        QWidget owner;
+        owner.show();
+        QPointer<frmAbout> about = new frmAbout(services);
+        OnNextModal([&](QWidget* modal) {
+            QCOMPARE(modal, about.data());
+            QTest::mouseClick(about->cmdSysInfo(), Qt::LeftButton);
+            about->cmdOK()->click();
+        });
+        tapirel::OpenModal(about, &owner);
+        QVERIFY(about.isNull());
+        QCOMPARE(registryPrograms.started, std::vector<std::string>{tool});
+        QVERIFY(fakes.programs.attempts.empty());
+    }
+
     void sysInfoUnavailableShowsTheMessage() {
         QWidget owner;
         owner.show();

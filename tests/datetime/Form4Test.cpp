@@ -125,7 +125,7 @@ private:
 private Q_SLOTS:
     void layoutOfTheWindow() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         QCOMPARE(window.windowTitle(), QStringLiteral("Date et Heure"));
         QCOMPARE(window.client()->size(), QSize(TwipsToPixels(6105), TwipsToPixels(4020)));
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
     void focusOrderStartsAtDate() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         QCOMPARE(window.focusWidget(), window.Command1());
         QList<QWidget*> order;
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, timeText);
         testing::FakeClock clock;
         clock.now = now;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         QVERIFY(window.Label1()->text().isEmpty());
         QVERIFY(window.Label2()->text().isEmpty());
@@ -265,7 +265,7 @@ private Q_SLOTS:
 
     void inputBoxAsksForTheDate() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         const Dialogue seen = ClickDate(window, Answer::Cancel);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QString, dateAfter);
 
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         const Dialogue seen = ClickDate(window, static_cast<Answer>(answer), typed, typeIt);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QMessageBox::Icon, icon);
         LandingClock clock(after, result);
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QFETCH(DateChangeRefusal, reason);
         QFETCH(QString, message);
         RefusingClock clock(reason);
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         const Dialogue seen = ClickDate(window, Answer::Ok, QStringLiteral("05/01/2004"));
@@ -434,7 +434,7 @@ private Q_SLOTS:
 
     void closingAndReopeningEmptiesTheLabels() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         QWidget owner;
         owner.show();
         int openings = 0;
@@ -468,7 +468,7 @@ private Q_SLOTS:
 
     void aboutOpensOverThisWindow() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         QWidget* aboutParent = nullptr;

@@ -175,7 +175,9 @@ struct FakePlatform {
     FakeRegistry registry;
     FakeFileProbe files;
     FakeClock clock;
-    PlatformServices services{programs, registry, files, clock};
+    // What the registry names goes to the same recording starter, so every
+    // start shows in one list; a test that tells the two apart builds its own.
+    PlatformServices services{programs, registry, files, clock, programs};
 };
 
 }  // namespace tapirel::testing

@@ -4,6 +4,7 @@
 // changes the user's own prefix.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,11 @@ public:
     }
 
     WineEnvironment Environment() const { return WineEnvironment{prefix_.string(), std::nullopt, std::nullopt}; }
+
+    // Hands the prefix folder to another user (65534, "nobody"), as a prefix
+    // someone else made would be. Only root may give a folder away: false,
+    // with nothing changed, for anyone else.
+    bool GiveToAnotherUser() const { return ::geteuid() == 0 && ::chown(prefix_.c_str(), 65534, 65534) == 0; }
 
 private:
     TemporaryFolder folder_;

@@ -64,13 +64,16 @@ private Q_SLOTS:
     }
 
     // Each button starts exactly its program, once per click, and nothing
-    // else happens: the window stays open and no other window appears.
+    // else happens: the window stays open and no other window appears. The
+    // fixed paths go to the plain starter, never to the registry's.
     void programButtons() {
         QFETCH(int, number);
         QFETCH(QString, caption);
         QFETCH(QRect, place);
         QFETCH(QString, path);
-        Form3 window(fakes.services);
+        FakeProgramStarter registryPrograms;
+        tapirel::PlatformServices services{fakes.programs, fakes.registry, fakes.files, fakes.clock, registryPrograms};
+        Form3 window(services);
         window.show();
         QPushButton* button = window.Command(number);
         QVERIFY(button);
@@ -83,6 +86,7 @@ private Q_SLOTS:
 
         const std::vector<std::string> twice{path.toStdString(), path.toStdString()};
         QCOMPARE(fakes.programs.started, twice);
+        QVERIFY(registryPrograms.attempts.empty());
         QVERIFY(window.isVisible());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

@@ -317,12 +317,15 @@ std::unique_ptr<StartedProgram> PosixProgramStarter::StartProgram(const std::str
 std::unique_ptr<PosixStartedProgram> PosixProgramStarter::Start(const std::string& path) {
     if (path.empty()) Refuse("aucun programme n'est indiqué.");
     if (path.find('\0') != std::string::npos) Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas valide.");
-    if (HasDriveLetter(path)) return StartWindowsProgram(path);
+    if (HasDriveLetter(path)) return StartUnderWine(path);
     if (path.front() == '/') return StartUnixProgram(path);
     Refuse("le chemin " + Quoted(path) + " n'est ni un chemin Windows avec sa lettre de lecteur, ni un chemin absolu.");
 }
 
-std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartWindowsProgram(const std::string& path) {
+std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const std::string& path) {
+    if (path.find('\0') != std::string::npos || !HasDriveLetter(path)) {
+        Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas un chemin Windows avec sa lettre de lecteur.");
+    }
     // Wine is looked for first: without it the prefix hardly matters, and
     // "Wine is not installed" is the one thing the user must then know.
     const auto wine = FindWine(environment_);
@@ -333,6 +336,14 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartWindowsProgram(co
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
         const PrefixCandidate candidate = WinePrefixCandidate(environment_);
+        if (candidate.path.is_absolute()) {
+            if (const auto owner = ForeignPrefixOwner(candidate.path)) {
+                Diagnose(DiagnosticTopic::ProgramStart,
+                         "Wine prefix \"" + candidate.path.string() + "\" refused: " + *owner);
+                Refuse("le préfixe Wine " + Quoted(candidate.path.string()) +
+                       " ne vous appartient pas\u00A0: Wine refuse de se servir du préfixe d'un autre utilisateur.");
+            }
+        }
         Diagnose(DiagnosticTopic::ProgramStart, "no Wine prefix at \"" + candidate.path.string() + "\"");
         switch (candidate.source) {
             case PrefixSource::None:

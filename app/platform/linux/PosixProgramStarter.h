@@ -55,16 +55,19 @@ public:
 
     // Throws ProgramStartError with a French reason, written to follow
     // "Impossible de démarrer « ... » : ", when the program cannot start:
-    // a Windows path with no Wine installed, no prefix, no such drive or
-    // file in the prefix; a Unix path that is missing, not a file or not
-    // executable; any other kind of path; or the system refusing to run it.
+    // a Windows path with no Wine installed, no prefix, a prefix of another
+    // user, no such drive or file in the prefix; a Unix path that is
+    // missing, not a file or not executable; any other kind of path; or the
+    // system refusing to run it.
     // Where the user can mend it, the reason says how.
     std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override;
     // The same start, with this backend's own kind of result.
     std::unique_ptr<PosixStartedProgram> Start(const std::string& path);
+    // A Windows path ("C:\...") run under Wine, and nothing else: any other
+    // kind of path is refused, never run directly.
+    std::unique_ptr<PosixStartedProgram> StartUnderWine(const std::string& path);
 
 private:
-    std::unique_ptr<PosixStartedProgram> StartWindowsProgram(const std::string& path);
     std::unique_ptr<PosixStartedProgram> StartUnixProgram(const std::string& path);
 
     WineEnvironment environment_;

@@ -107,4 +107,10 @@ public:
 
 std::unique_ptr<ProgramStarter> CreateNativeProgramStarter() { return std::make_unique<WindowsProgramStarter>(); }
 
+// The registry here is the system's own, which only installers with the
+// administrator's rights write: the path it records starts as any other.
+std::unique_ptr<ProgramStarter> CreateNativeRegistryProgramStarter() {
+    return std::make_unique<WindowsProgramStarter>();
+}
+
 }  // namespace tapirel

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/platform/Diagnostics.h"
+
 namespace tapirel {
 
 namespace {
@@ -18,15 +20,16 @@ bool IsOrdinaryFile(const std::filesystem::path& path) {
 WineFileProbe::WineFileProbe(WineEnvironment environment) : environment_(std::move(environment)) {}
 
 bool WineFileProbe::OrdinaryFileExists(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return false;
-    if (HasDriveLetter(path)) {
-        const auto prefix = FindWinePrefix(environment_);
-        if (!prefix) return false;
-        const ResolvedWindowsPath resolved = ResolveWindowsPath(*prefix, path);
-        return resolved.status == WindowsPathStatus::Found && IsOrdinaryFile(resolved.unixPath);
+    if (const auto refusal = RegistryPathRefusal(path)) {
+        Diagnose(DiagnosticTopic::Registry, "\"" + std::string(path.c_str()) +
+                                                "\" from the registry not looked for: it " + *refusal +
+                                                " (only \"C:\\...\" without \"..\" is)");
+        return false;
     }
-    if (!path.empty() && path.front() == '/') return IsOrdinaryFile(path);
-    return false;
+    const auto prefix = FindWinePrefix(environment_);
+    if (!prefix) return false;
+    const ResolvedWindowsPath resolved = ResolveWindowsPath(*prefix, path);
+    return resolved.status == WindowsPathStatus::Found && IsOrdinaryFile(resolved.unixPath);
 }
 
 }  // namespace tapirel

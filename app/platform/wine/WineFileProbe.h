@@ -1,7 +1,7 @@
 #pragma once
 #include "app/platform/BackendOnly.h"
 // The existence test on a system without Windows: a Windows path is looked
-// up in the Wine prefix, an absolute Unix path directly.
+// up in the Wine prefix.
 #include <string>
 
 #include "app/platform/FileProbe.h"
@@ -11,8 +11,9 @@ namespace tapirel {
 
 // An ordinary file is a regular file (a link to one counts) whose name does
 // not start with a dot: Wine shows dot files as hidden, and hidden files are
-// not ordinary. Any other kind of path (relative, or rooted on no drive)
-// names nothing: this program has no current drive to read it against.
+// not ordinary. The paths asked about come from the registry (the System
+// Information tool's folder), so only the form RegistryPathRefusal accepts
+// names anything: a Unix, network, relative or ".." path is not looked for.
 class WineFileProbe : public FileProbe {
 public:
     explicit WineFileProbe(WineEnvironment environment);

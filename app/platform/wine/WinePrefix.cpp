@@ -1,5 +1,8 @@
 #include "app/platform/wine/WinePrefix.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -82,8 +85,18 @@ std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& e
 std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& environment) {
     auto prefix = WinePrefixLocation(environment);
     std::error_code error;
-    if (!prefix || !std::filesystem::is_directory(*prefix, error)) return std::nullopt;
+    if (!prefix || !std::filesystem::is_directory(*prefix, error) || ForeignPrefixOwner(*prefix)) return std::nullopt;
     return prefix;
+}
+
+std::optional<std::string> ForeignPrefixOwner(const std::filesystem::path& prefix) {
+    struct stat status {};
+    if (::stat(prefix.c_str(), &status) != 0) return std::nullopt;
+    // The real user, as Wine compares it: the one who started the program.
+    const uid_t user = ::getuid();
+    if (status.st_uid == user) return std::nullopt;
+    return "owned by uid " + std::to_string(status.st_uid) + ", not by uid " + std::to_string(user) +
+           " who runs this program";
 }
 
 bool HasDriveLetter(std::string_view path) {
@@ -91,6 +104,25 @@ bool HasDriveLetter(std::string_view path) {
     const char letter = path[0];
     const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
     return isLetter && path[1] == ':' && IsSeparator(path[2]);
+}
+
+std::optional<std::string> RegistryPathRefusal(std::string_view path) {
+    if (path.empty()) return "is empty";
+    if (path.find('\0') != std::string_view::npos) return "holds a NUL character";
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return "is a network (UNC) path";
+    if (IsSeparator(path[0])) return path[0] == '/' ? "is a Unix path" : "has no drive letter";
+    const char letter = path[0];
+    const bool drive =
+        path.size() >= 2 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && path[1] == ':';
+    if (!drive) return "is a relative path";
+    if (path.size() < 3 || path[2] != '\\') return "has no backslash after its drive letter";
+    for (std::size_t start = 3; start <= path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        if (path.substr(start, end - start) == "..") return "climbs with a \"..\" part";
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 ResolvedWindowsPath ResolveWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath) {

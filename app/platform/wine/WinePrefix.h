@@ -36,11 +36,31 @@ PrefixCandidate WinePrefixCandidate(const WineEnvironment& environment);
 // Empty when neither can be formed or the result is not an absolute path
 // (Wine refuses a relative prefix). Says nothing about whether it exists.
 std::optional<std::filesystem::path> WinePrefixLocation(const WineEnvironment& environment);
-// The prefix, when it exists as a folder.
+// The prefix, when it exists as a folder and belongs to the user running
+// this program.
 std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& environment);
+
+// Wine refuses a prefix that belongs to another user than the one running
+// it ("is not owned by you"): whatever that user put in its registry or on
+// its drives would run as this one. So does every backend here. For a
+// folder that exists and is someone else's, who owns it and who runs this
+// program, for the diagnosis; empty for the user's own, or none at all.
+// Links are followed, as Wine follows them.
+std::optional<std::string> ForeignPrefixOwner(const std::filesystem::path& prefix);
 
 // "C:\..." or "c:/...": a drive letter, a colon and a separator.
 bool HasDriveLetter(std::string_view path);
+
+// A path read from the registry is used on this side only in one form: a
+// drive letter, a colon, a backslash ("C:\..."), and no ".." part; and it
+// is only ever looked for in the prefix or run under Wine. The registry is
+// a file of the prefix that any program run there may write: a Unix path
+// would have this side run a native program, a network (UNC) or relative
+// path names no file of the prefix, and ".." serves no installer, which
+// writes whole paths, only a path made to look like another (it is refused
+// rather than read back to the folder it reaches). Empty for such a path;
+// otherwise why not, in English, for the diagnosis ("is a Unix path").
+std::optional<std::string> RegistryPathRefusal(std::string_view path);
 
 enum class WindowsPathStatus {
     Found,     // unixPath names an existing file or folder

@@ -1,5 +1,7 @@
 #include "app/platform/wine/WineRegistry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -204,46 +206,124 @@ std::optional<RegistryFileValue> ReadData(std::string_view line, std::size_t at)
     return RegistryFileValue{type, std::move(*bytes)};
 }
 
-// Reads the file one logical line at a time: a line ending in "\" goes on
-// in the next one, whose leading blanks are dropped (how long hex data is
-// wrapped). Counts every byte against the file's limit, and keeps at most
-// the line limit of a line, reading the rest of a longer one without
-// storing it.
-class LineReader {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads the file in blocks, and a logical line at a time where a line is
+// wanted: a line ending in "\" goes on in the next one, whose leading blanks
+// are dropped (how long hex data is wrapped). Counts every byte against the
+// file's limit, and keeps at most the line limit of a line, reading the rest
+// of a longer one without storing it.
+//
+// Nearly every line of a system.reg is a value of some key nobody asked
+// for. Between the keys asked for, the scanner only looks for the next
+// section header: it jumps from one "[" to the next and asks the few bytes
+// before each whether it opens a logical line, so the lines in between are
+// neither split, measured nor copied. A line that fits in the block whole is
+// handed over where it lies.
+class RegistryFileScanner {
 public:
     enum class Result { Line, LongLine, End, FileTooLarge };
 
-    LineReader(std::istream& file, const RegistryFileLimits& limits)
-        : buffer_(file.rdbuf()), limits_(limits), block_(std::size_t{1} << 16, '\0') {}
+    RegistryFileScanner(std::istream& file, const RegistryFileLimits& limits)
+        : buffer_(file.rdbuf()), limits_(limits), block_(kBlockBytes, '\0') {}
 
-    // `sectionsOnly`: the caller wants a line only if it is a section
-    // header. Any other line is read to its end but not stored, and comes
-    // back empty: nearly every line of the file is such a line, so the look
-    // for a key copies only the headers and the key's own values.
-    Result Next(std::string& line, bool sectionsOnly = false) {
-        line.clear();
-        bool any = false;
-        bool tooLong = false;
-        enum class Keep { Undecided, Yes, No };
-        Keep keep = sectionsOnly ? Keep::Undecided : Keep::Yes;
-        std::size_t passedOver = 0;  // what a line not kept would have stored
-        std::string physical;
+    // The next logical line. `line` stays valid until the next call.
+    Result NextLine(std::string_view& line) { return ReadLine(line, 0); }
+
+    // The next logical line whose first character after blanks is "[",
+    // passing over the lines before it unread, and over the headers that
+    // `rejects` turns down from their first bytes: it gets the bytes after
+    // the "[" that the block holds, and says true only when they are enough
+    // to tell that the header is not wanted.
+    template <typename Rejects>
+    Result NextSection(std::string_view& line, const Rejects& rejects) {
         while (true) {
-            physical.clear();
+            if (at_ == end_) {
+                if (!Refill()) return tooLarge_ ? Result::FileTooLarge : Result::End;
+                continue;
+            }
+            const void* found = std::memchr(block_.data() + at_, '[', end_ - at_);
+            if (found == nullptr) {
+                at_ = end_;
+                continue;
+            }
+            const auto bracket = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
+            std::size_t lineStart = bracket;
+            while (lineStart > 0 && IsBlank(block_[lineStart - 1])) --lineStart;
+            bool opensLine = false;
+            std::size_t blanksBefore = 0;  // the line's blanks read in earlier blocks
+            if (lineStart > 0) {
+                opensLine = block_[lineStart - 1] == '\n' && !ContinuesAt(lineStart - 1);
+            } else {
+                opensLine = carriedOpensLine_ && carriedBlanksOnly_;
+                blanksBefore = carriedBlanks_;
+            }
+            if (!opensLine || rejects(block_.data() + bracket + 1, end_ - bracket - 1)) {
+                at_ = bracket + 1;
+                continue;
+            }
+            at_ = lineStart;
+            return ReadLine(line, blanksBefore);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+
+    // A byte `back` places before `index` of the block, from the bytes kept
+    // of the block before when it lies there.
+    char ByteBefore(std::size_t index, std::size_t back) const {
+        return index >= back ? block_[index - back] : tail_[back - index - 1];
+    }
+
+    // Whether the physical line ended by the line break at `index` goes on
+    // in the next one: its last character, before a "\r", is "\".
+    bool ContinuesAt(std::size_t index) const {
+        const char last = ByteBefore(index, 1);
+        if (last == '\r') return ByteBefore(index, 2) == '\\';
+        return last == '\\';
+    }
+
+    Result ReadLine(std::string_view& line, std::size_t blanksBefore) {
+        // Most lines: whole in the block, not continued, short enough.
+        if (at_ < end_) {
+            const char* from = block_.data() + at_;
+            if (const void* found = std::memchr(from, '\n', end_ - at_)) {
+                const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+                if (!ContinuesAt(at_ + length) && length <= limits_.maxLineBytes &&
+                    blanksBefore <= limits_.maxLineBytes - length) {
+                    // Windows line ends: the "\r" before the break is not part of the line.
+                    line = std::string_view(from, length > 0 && from[length - 1] == '\r' ? length - 1 : length);
+                    at_ += length + 1;
+                    return Result::Line;
+                }
+            }
+        }
+        return ReadJoinedLine(line, blanksBefore);
+    }
+
+    // The line piece by piece, across blocks and continuation lines.
+    Result ReadJoinedLine(std::string_view& line, std::size_t blanksBefore) {
+        joined_.clear();
+        bool any = blanksBefore != 0;
+        bool tooLong = false;
+        while (true) {
+            physical_.clear();
             bool ended = false;  // by a line break, not by the end of the file
             bool read = false;
             char last = 0;        // the physical line's last two characters,
             char beforeLast = 0;  // whether stored or not
             while (true) {
-                if (at_ == end_ && !Refill()) break;
+                if (at_ == end_ && !Refill()) {
+                    if (tooLarge_) return Result::FileTooLarge;
+                    break;
+                }
                 const char* from = block_.data() + at_;
                 const std::size_t available = end_ - at_;
                 const void* found = std::memchr(from, '\n', available);
                 const std::size_t length =
                     found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : available;
                 read = true;
-                consumed_ += length + (found != nullptr ? 1 : 0);
-                if (consumed_ > limits_.maxFileBytes) return Result::FileTooLarge;
                 if (length >= 2) {
                     beforeLast = from[length - 2];
                     last = from[length - 1];
@@ -251,19 +331,9 @@ public:
                     beforeLast = last;
                     last = from[0];
                 }
-                if (keep == Keep::Undecided) {
-                    // Decided by the first character after the leading blanks.
-                    const std::string_view text(from, length);
-                    const std::size_t first = text.find_first_not_of(" \t");
-                    if (first != std::string_view::npos) keep = text[first] == '[' ? Keep::Yes : Keep::No;
-                }
-                const std::size_t stored = keep == Keep::No ? passedOver : line.size() + physical.size();
+                const std::size_t stored = blanksBefore + joined_.size() + physical_.size();
                 const std::size_t room = stored < limits_.maxLineBytes ? limits_.maxLineBytes - stored : 0;
-                if (keep == Keep::No) {
-                    passedOver += std::min(length, room);
-                } else {
-                    physical.append(from, std::min(length, room));
-                }
+                physical_.append(from, std::min(length, room));
                 if (length > room) tooLong = true;
                 at_ += length;
                 if (found != nullptr) {
@@ -274,37 +344,60 @@ public:
             }
             if (!read && !any) return Result::End;
             any = true;
-            // Windows line ends: the "\r" before the break is not part of the line.
             if (last == '\r') {
                 last = beforeLast;
-                if (!physical.empty() && !tooLong) physical.pop_back();
-            }
-            if (keep == Keep::No) {
-                // Not a header: nothing of it is kept, not even the blanks
-                // read before its first character.
-                line.clear();
-                if (last != '\\' || !ended) return tooLong ? Result::LongLine : Result::Line;
-                continue;
+                if (!physical_.empty() && !tooLong) physical_.pop_back();
             }
             std::size_t start = 0;
-            if (!line.empty()) SkipBlanks(physical, start);
-            line.append(physical, start, std::string::npos);
+            if (!joined_.empty()) SkipBlanks(physical_, start);
+            joined_.append(physical_, start, std::string::npos);
             if (last != '\\' || !ended) {
                 // A "\" at the very end of the file continues into nothing.
-                if (last == '\\' && !tooLong) line.pop_back();
+                if (last == '\\' && !tooLong) joined_.pop_back();
+                line = joined_;
                 return tooLong ? Result::LongLine : Result::Line;
             }
-            if (!tooLong) line.pop_back();
+            if (!tooLong) joined_.pop_back();
         }
     }
 
-private:
     bool Refill() {
-        if (buffer_ == nullptr) return false;
+        if (tooLarge_ || buffer_ == nullptr) return false;
+        Carry();
         const std::streamsize got = buffer_->sgetn(block_.data(), static_cast<std::streamsize>(block_.size()));
         at_ = 0;
         end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        consumed_ += end_;
+        if (consumed_ > limits_.maxFileBytes) {
+            tooLarge_ = true;
+            end_ = 0;
+            return false;
+        }
         return end_ != 0;
+    }
+
+    // Before the block is read over: what the next block needs to know of
+    // the physical line that goes on into it, for a "[" near its start.
+    void Carry() {
+        if (end_ == 0) return;
+        std::size_t lineBreak = end_;
+        while (lineBreak > 0 && block_[lineBreak - 1] != '\n') --lineBreak;
+        const auto allBlanks = [this](std::size_t from) {
+            for (std::size_t i = from; i < end_; ++i) {
+                if (!IsBlank(block_[i])) return false;
+            }
+            return true;
+        };
+        if (lineBreak > 0) {
+            carriedOpensLine_ = !ContinuesAt(lineBreak - 1);
+            carriedBlanksOnly_ = allBlanks(lineBreak);
+            carriedBlanks_ = end_ - lineBreak;
+        } else {
+            carriedBlanksOnly_ = carriedBlanksOnly_ && allBlanks(0);
+            carriedBlanks_ += end_;
+        }
+        tail_[1] = end_ >= 2 ? block_[end_ - 2] : tail_[0];
+        tail_[0] = block_[end_ - 1];
     }
 
     std::streambuf* buffer_;
@@ -313,6 +406,17 @@ private:
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     std::uintmax_t consumed_ = 0;
+    bool tooLarge_ = false;
+    // The last two bytes before the block; the file starts as after a line break.
+    char tail_[2] = {'\n', '\n'};
+    // The physical line that runs into the block from before it: whether it
+    // opens a logical line, and whether all of it before the block is blanks,
+    // and how many.
+    bool carriedOpensLine_ = true;
+    bool carriedBlanksOnly_ = true;
+    std::size_t carriedBlanks_ = 0;
+    std::string joined_;
+    std::string physical_;
 };
 
 enum class SectionMatch {
@@ -369,56 +473,143 @@ SectionMatch MatchSection(std::string_view line, std::size_t at, const std::u16s
             if (unit != u'\\') return SectionMatch::Other;
             break;
         }
-        if (FoldCaseUnit(unit) != wanted[k]) return SectionMatch::Other;
+        // ASCII here, which folds by itself: no call per character.
+        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 0x20);
+        if (unit != wanted[k]) return SectionMatch::Other;
         i += width;
         ++k;
     }
     return MatchSectionFully(line, at, wanted);
 }
 
+// A key name as a section header writes it, when that is plain ASCII: each
+// "\\" doubled, every other character as it is. Most headers of a system.reg
+// differ from a wanted key within a few bytes; compared with these bytes
+// where they lie in the file, they are turned down without being read to
+// their end, split from their line or decoded.
+class SectionPattern {
+public:
+    explicit SectionPattern(const std::u16string& folded) {
+        // The root: every section is below it.
+        usable_ = !folded.empty();
+        for (const char16_t unit : folded) {
+            if (unit == u'\\') {
+                Add('\\', false);
+                Add('\\', true);
+            } else if (unit >= 0x20 && unit < 0x7F && unit != u'[' && unit != u']' && unit != u'"') {
+                Add(static_cast<char>(unit), false);
+            } else {
+                usable_ = false;  // written with an escape, or not ASCII: the careful match only
+            }
+        }
+    }
+
+    // True when the header whose name begins with `name` (the bytes after
+    // its "[", `available` of them at hand) names neither the key nor one of
+    // its subkeys. False when it may, and when the bytes at hand do not tell:
+    // the careful match then decides.
+    bool Rejects(const char* name, std::size_t available) const {
+        if (!usable_) return false;
+        for (std::size_t i = 0; i < bytes_.size(); ++i) {
+            if (i >= available) return false;
+            const auto c = static_cast<unsigned char>(name[i]);
+            if ((c | caseBits_[i]) == static_cast<unsigned char>(bytes_[i])) continue;
+            // An escape in the header that is not the "\\" of the key, or a
+            // character beyond ASCII: only decoding tells what it stands for.
+            return !secondOfPair_[i] && c != '\\' && c < 0x80;
+        }
+        // The whole key name: it is the key or a subkey only if "]" or "\\"
+        // follows (or an escape, or more than ASCII, which need decoding).
+        if (bytes_.size() >= available) return false;
+        const auto next = static_cast<unsigned char>(name[bytes_.size()]);
+        return next != ']' && next != '\\' && next < 0x80;
+    }
+
+private:
+    void Add(char byte, bool secondOfPair) {
+        bytes_.push_back(byte);
+        // Letters are lower case here: a set 0x20 bit makes either case one.
+        caseBits_.push_back(byte >= 'a' && byte <= 'z' ? 0x20 : 0);
+        secondOfPair_.push_back(secondOfPair);
+    }
+
+    bool usable_ = false;
+    std::string bytes_;
+    std::vector<unsigned char> caseBits_;
+    std::vector<bool> secondOfPair_;
+};
+
 }  // namespace
 
-RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath, const RegistryFileLimits& limits) {
-    const std::u16string wanted = FoldCase(Utf8ToUtf16(keyPath));
-    RegistryFileKey result;
-    bool found = wanted.empty();  // the root itself always exists
-    bool inKey = false;
-    LineReader reader(file, limits);
-    std::string line;
+std::vector<RegistryFileKey> ReadRegistryFileKeys(std::istream& file, const std::vector<std::string_view>& keyPaths,
+                                                  const RegistryFileLimits& limits) {
+    struct Wanted {
+        std::u16string name;  // folded
+        SectionPattern pattern;
+        bool found = false;
+        bool inKey = false;
+    };
+    std::vector<Wanted> wanted;
+    wanted.reserve(keyPaths.size());
+    for (const std::string_view path : keyPaths) {
+        std::u16string name = FoldCase(Utf8ToUtf16(path));
+        SectionPattern pattern(name);
+        const bool root = name.empty();  // the root itself always exists
+        wanted.push_back(Wanted{std::move(name), std::move(pattern), root});
+    }
+    const auto noneWanted = [&wanted](const char* name, std::size_t available) {
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const Wanted& key) { return key.pattern.Rejects(name, available); });
+    };
+    std::vector<RegistryFileKey> results(keyPaths.size());
+    std::size_t keysIn = 0;  // how many of the wanted keys the current section is
+    RegistryFileScanner scanner(file, limits);
+    std::string_view line;
     while (true) {
-        const LineReader::Result read = reader.Next(line, !inKey);
-        if (read == LineReader::Result::End) break;
-        if (read == LineReader::Result::FileTooLarge) {
-            result.status = RegistryFileStatus::TooLarge;
-            result.values.clear();
-            return result;
+        const auto read = keysIn == 0 ? scanner.NextSection(line, noneWanted) : scanner.NextLine(line);
+        if (read == RegistryFileScanner::Result::End) break;
+        if (read == RegistryFileScanner::Result::FileTooLarge) {
+            for (RegistryFileKey& result : results) {
+                result.status = RegistryFileStatus::TooLarge;
+                result.values.clear();
+            }
+            return results;
         }
         std::size_t at = 0;
         SkipBlanks(line, at);
-        if (read == LineReader::Result::LongLine) {
+        const bool header = at < line.size() && line[at] == '[';
+        if (read == RegistryFileScanner::Result::LongLine) {
             // Not understood, so skipped; if it was a section header, the
             // values that follow are not the current key's.
-            ++result.longLinesSkipped;
-            if (at < line.size() && line[at] == '[') inKey = false;
-            continue;
-        }
-        if (at >= line.size()) continue;
-        if (line[at] == '[') {
-            inKey = false;
-            switch (MatchSection(line, at + 1, wanted)) {
-                case SectionMatch::Exact:
-                    found = inKey = true;
-                    break;
-                case SectionMatch::Below:
-                    found = true;
-                    break;
-                case SectionMatch::Other:
-                case SectionMatch::Unreadable:
-                    break;
+            for (std::size_t k = 0; k < wanted.size(); ++k) {
+                if (wanted[k].inKey) ++results[k].longLinesSkipped;
+            }
+            if (header) {
+                for (Wanted& key : wanted) key.inKey = false;
+                keysIn = 0;
             }
             continue;
         }
-        if (!inKey) continue;
+        if (header) {
+            keysIn = 0;
+            for (Wanted& key : wanted) {
+                key.inKey = false;
+                switch (MatchSection(line, at + 1, key.name)) {
+                    case SectionMatch::Exact:
+                        key.found = key.inKey = true;
+                        ++keysIn;
+                        break;
+                    case SectionMatch::Below:
+                        key.found = true;
+                        break;
+                    case SectionMatch::Other:
+                    case SectionMatch::Unreadable:
+                        break;
+                }
+            }
+            continue;
+        }
+        if (keysIn == 0 || at >= line.size()) continue;
         std::u16string valueName;
         if (line[at] == '@') {
             ++at;
@@ -435,55 +626,112 @@ RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath
         auto data = ReadData(line, at + 1);
         if (!data) continue;
         // A name given twice keeps its last data, as loading the file does.
-        result.values[FoldCase(valueName)] = std::move(*data);
+        const std::u16string folded = FoldCase(valueName);
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (wanted[k].inKey) results[k].values[folded] = *data;
+        }
     }
-    if (found) {
-        result.status = RegistryFileStatus::Found;
-    } else {
-        result.values.clear();
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        if (wanted[k].found) {
+            results[k].status = RegistryFileStatus::Found;
+        } else {
+            results[k].values.clear();
+        }
     }
-    return result;
+    return results;
 }
 
-WineRegistry::WineRegistry(WineEnvironment environment, RegistryFileLimits limits)
-    : environment_(std::move(environment)), limits_(limits) {}
+RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath, const RegistryFileLimits& limits) {
+    return std::move(ReadRegistryFileKeys(file, {keyPath}, limits).front());
+}
+
+WineRegistry::WineRegistry(WineEnvironment environment, RegistryFileLimits limits,
+                           std::vector<std::string> keysReadTogether)
+    : environment_(std::move(environment)), limits_(limits), keysReadTogether_(std::move(keysReadTogether)) {
+    for (const std::string& key : keysReadTogether_) foldedTogether_.push_back(FoldCase(Utf8ToUtf16(key)));
+}
 
 long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
                            RegistryHandle& handle) {
+    // Kept keys serve the open that follows their pass, and no later one:
+    // taken here, whatever this open finds.
+    std::vector<KeptKey> kept = std::move(kept_);
+    kept_.clear();
+
     if (root != kHkeyLocalMachine) return kRegistryFileNotFound;
     if ((access & ~kReadOnlyRights) != 0) return kRegistryAccessDenied;
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
+        const std::filesystem::path candidate = WinePrefixCandidate(environment_).path;
+        const auto owner = candidate.is_absolute() ? ForeignPrefixOwner(candidate) : std::nullopt;
         Diagnose(DiagnosticTopic::Registry,
-                 "no Wine prefix at \"" + WinePrefixCandidate(environment_).path.string() + "\": no registry to read");
+                 owner ? "Wine prefix \"" + candidate.string() + "\" refused: " + *owner + ": no registry read"
+                       : "no Wine prefix at \"" + candidate.string() + "\": no registry to read");
         return kRegistryFileNotFound;
     }
     const std::filesystem::path path = *prefix / "system.reg";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         Diagnose(DiagnosticTopic::Registry, "no registry file \"" + path.string() + "\"");
         return kRegistryFileNotFound;
     }
+    const FileIdentity identity{
+        static_cast<std::uintmax_t>(status.st_dev),        static_cast<std::uintmax_t>(status.st_ino),
+        static_cast<std::uintmax_t>(status.st_size),       static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+        static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
     const std::string tooLarge = " is over the limit of " + std::to_string(limits_.maxFileBytes) + " bytes";
     // Refused before anything is read, when the size is known already.
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > limits_.maxFileBytes) {
+    if (identity.size > limits_.maxFileBytes) {
         Diagnose(DiagnosticTopic::Registry,
-                 "registry file \"" + path.string() + "\" of " + std::to_string(size) + " bytes" + tooLarge);
+                 "registry file \"" + path.string() + "\" of " + std::to_string(identity.size) + " bytes" + tooLarge);
         return kRegistryBadFile;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        Diagnose(DiagnosticTopic::Registry, "cannot open registry file \"" + path.string() + "\"");
-        return kRegistryAccessDenied;
+
+    const std::u16string folded = FoldCase(Utf8ToUtf16(keyName));
+    std::optional<RegistryFileKey> key;
+    if (path == keptFrom_ && identity == keptIdentity_) {
+        for (KeptKey& candidate : kept) {
+            if (candidate.name == folded) {
+                key = std::move(candidate.key);
+                break;
+            }
+        }
     }
-    RegistryFileKey key = ReadRegistryFileKey(file, keyName, limits_);
-    if (key.longLinesSkipped != 0) {
-        Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() +
-                                                "\": " + std::to_string(key.longLinesSkipped) + " line(s) over " +
-                                                std::to_string(limits_.maxLineBytes) + " bytes skipped");
+    if (!key) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            Diagnose(DiagnosticTopic::Registry, "cannot open registry file \"" + path.string() + "\"");
+            return kRegistryAccessDenied;
+        }
+        // The key asked for first, then the others read together with it.
+        std::vector<std::string_view> keys{keyName};
+        std::vector<std::u16string> foldedKeys{folded};
+        if (std::find(foldedTogether_.begin(), foldedTogether_.end(), folded) != foldedTogether_.end()) {
+            for (std::size_t i = 0; i < keysReadTogether_.size(); ++i) {
+                if (std::find(foldedKeys.begin(), foldedKeys.end(), foldedTogether_[i]) != foldedKeys.end()) continue;
+                keys.push_back(keysReadTogether_[i]);
+                foldedKeys.push_back(foldedTogether_[i]);
+            }
+        }
+        std::vector<RegistryFileKey> read = ReadRegistryFileKeys(file, keys, limits_);
+        if (DiagnosisEnabled()) {
+            Diagnose(DiagnosticTopic::Registry,
+                     "read \"" + path.string() + "\" for key \"" + keyName + "\"" +
+                         (keys.size() > 1 ? " and " + std::to_string(keys.size() - 1) + " read together with it" : ""));
+        }
+        if (read.front().longLinesSkipped != 0) {
+            Diagnose(DiagnosticTopic::Registry, "registry file \"" + path.string() +
+                                                    "\": " + std::to_string(read.front().longLinesSkipped) +
+                                                    " line(s) over " + std::to_string(limits_.maxLineBytes) +
+                                                    " bytes skipped in key \"" + keyName + "\"");
+        }
+        for (std::size_t i = 1; i < read.size(); ++i) kept_.push_back(KeptKey{foldedKeys[i], std::move(read[i])});
+        keptFrom_ = path;
+        keptIdentity_ = identity;
+        key = std::move(read.front());
     }
-    switch (key.status) {
+    switch (key->status) {
         case RegistryFileStatus::Found:
             break;
         case RegistryFileStatus::NoSuchKey:
@@ -494,7 +742,7 @@ long WineRegistry::OpenKey(std::uint32_t root, const std::string& keyName, std::
             return kRegistryBadFile;
     }
     handle = nextHandle_++;
-    openKeys_[handle] = OpenKeyValues{keyName, std::move(key.values)};
+    openKeys_[handle] = OpenKeyValues{keyName, std::move(key->values)};
     return kRegistrySuccess;
 }
 

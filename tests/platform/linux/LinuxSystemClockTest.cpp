@@ -615,7 +615,7 @@ private Q_SLOTS:
         testing::FakeProgramStarter programs;
         testing::FakeRegistry registry;
         testing::FakeFileProbe files;
-        PlatformServices platform{programs, registry, files, clock};
+        PlatformServices platform{programs, registry, files, clock, programs};
         Form4 window(platform);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -338,6 +339,33 @@ INSTANTIATE_TEST_SUITE_P(
             [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\regedit.exe)") + '\0' + "x"; },
             "n'est pas valide"}),
     [](const ::testing::TestParamInfo<RefusalRow>& tested) { return std::string(tested.param.name); });
+
+// Wine refuses a prefix that another user owns ("is not owned by you"), and
+// so does the starter, with a reason of its own: the tools window says so.
+TEST_F(StarterFixture, APrefixOfAnotherUserIsRefused) {
+    if (!prefix.GiveToAnotherUser()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "the tests run as root in CI: the prefix must be given away";
+        GTEST_SKIP() << "only root can give the fixture prefix to another user";
+    }
+    PosixProgramStarter starter(Environment());
+
+    try {
+        starter.StartProgram(R"(C:\WINDOWS\regedit.exe)");
+        FAIL() << "started in another user's prefix";
+    } catch (const ProgramStartError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "le préfixe Wine «\u00A0" + prefix.prefix().string() +
+                      "\u00A0» ne vous appartient pas\u00A0: Wine refuse de se servir du préfixe d'un autre "
+                      "utilisateur.");
+        EXPECT_TRUE(IsStartReason(error.what()));
+    }
+    // The stand-in never opened the pipe.
+    const int pipe = ::open(record.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    char byte = 0;
+    EXPECT_EQ(::read(pipe, &byte, 1), 0);
+    ::close(pipe);
+}
 
 TEST(SpawnProgram, ReportsWhyTheSystemRefused) {
     EXPECT_EQ(SpawnProgram({"/nonexistent-folder/programme"}, {}).error, ENOENT);

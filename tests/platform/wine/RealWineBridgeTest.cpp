@@ -33,6 +33,7 @@
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WinePrefix.h"
 #include "app/platform/wine/WineRegistry.h"
+#include "app/platform/wine/WineRegistryStarter.h"
 
 extern char** environ;
 
@@ -172,9 +173,11 @@ TEST_F(RealWineBridge, StartSysInfoFollowsTheValueWineWrote) {
     ASSERT_EQ(RunQuietly({wineserver, "-p"}), 0);
     RunQuietly({wine, "cmd", "/c", "exit", "0"});
 
-    WineRegistry registry(environment_);
+    // As the program sets them up.
+    WineRegistry registry(environment_, RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
     WineFileProbe files(environment_);
-    PosixProgramStarter programs(environment_);
+    WineRegistryStarter programs(environment_);
     std::vector<std::string> messages;
     const auto started =
         StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); });

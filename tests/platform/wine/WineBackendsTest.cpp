@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "about/SystemInformation.h"
 #include "app/platform/Diagnostics.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
+#include "app/platform/wine/WineRegistryStarter.h"
+#include "tests/platform/StartReasonShape.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
 namespace tapirel {
@@ -36,24 +47,36 @@ void PrintTo(const ReadRow& row, std::ostream* os) { *os << row.name; }
 
 class WineRegistryReads : public ::testing::TestWithParam<ReadRow> {};
 
+// Each row is read for its key alone, then in one pass with the lookup's two
+// keys and the root, opened first or second: the pass gives every key what
+// a read of its own gives.
 TEST_P(WineRegistryReads, ReturnsTheBytesWindowsWould) {
     const ReadRow& row = GetParam();
     FixturePrefix prefix;
     prefix.WriteSystemReg(row.file);
-    WineRegistry registry(prefix.Environment());
+    const std::vector<std::string> together{kSysInfoPathKey, row.key, kSysInfoFolderKey, ""};
 
-    RegistryHandle handle = 0;
-    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, row.key, kKeyRead, handle), row.openResult);
-    if (row.openResult != 0) return;
-    std::array<unsigned char, 1024> buffer{};
-    std::uint32_t size = buffer.size();
-    std::uint32_t type = 0;
-    EXPECT_EQ(registry.QueryValue(handle, row.value, type, buffer.data(), size), row.queryResult);
-    if (row.queryResult == 0) {
-        EXPECT_EQ(type, row.type);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), size), row.bytes);
+    for (const bool inAPass : {false, true}) {
+        SCOPED_TRACE(inAPass ? "read with other keys" : "read alone");
+        WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                              inAPass ? together : std::vector<std::string>{});
+        RegistryHandle handle = 0;
+        // In a pass, the key comes from the pass that opening the other key made.
+        if (inAPass && row.key != kSysInfoPathKey) {
+            if (registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle) == 0) registry.CloseKey(handle);
+        }
+        ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, row.key, kKeyRead, handle), row.openResult);
+        if (row.openResult != 0) continue;
+        std::array<unsigned char, 1024> buffer{};
+        std::uint32_t size = buffer.size();
+        std::uint32_t type = 0;
+        EXPECT_EQ(registry.QueryValue(handle, row.value, type, buffer.data(), size), row.queryResult);
+        if (row.queryResult == 0) {
+            EXPECT_EQ(type, row.type);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), size), row.bytes);
+        }
+        EXPECT_EQ(registry.CloseKey(handle), 0);
     }
-    EXPECT_EQ(registry.CloseKey(handle), 0);
 }
 
 const std::string kMsinfo = "[Software\\\\Microsoft\\\\Shared Tools\\\\MSInfo] 1700000000\n#time=1da0b0c0d0e0f00\n";
@@ -277,6 +300,27 @@ void RecordDiagnosis(DiagnosticTopic topic, std::string_view message) {
     if (topic == DiagnosticTopic::Registry) g_diagnosis.emplace_back(message);
 }
 
+void RecordAnyDiagnosis(DiagnosticTopic, std::string_view message) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    g_diagnosis.emplace_back(message);
+}
+
+bool WasTold(const std::string& piece) {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    return std::any_of(g_diagnosis.begin(), g_diagnosis.end(),
+                       [&](const std::string& message) { return message.find(piece) != std::string::npos; });
+}
+
+// A text as a string value of system.reg writes it.
+std::string RegString(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return "\"" + escaped + "\"";
+}
+
 TEST(WineRegistry, DiagnosisNamesTheFileAndTheRefusal) {
     FixturePrefix prefix;
     prefix.WriteSystemReg(kMsinfo + "\"PATH\"=\"" + std::string(1100, 'a') + "\"\n");
@@ -295,10 +339,182 @@ TEST(WineRegistry, DiagnosisNamesTheFileAndTheRefusal) {
     SetDiagnosticSink(nullptr);
 
     const std::string file = (prefix.prefix() / "system.reg").string();
-    EXPECT_EQ(g_diagnosis, (std::vector<std::string>{
-                               "key \"SOFTWARE\\Absent\" not in \"" + file + "\"",
-                               "value \"PATH\" of key \"" + kKey + "\" refused: 1101 bytes for a buffer of 1024"}));
+    EXPECT_EQ(g_diagnosis,
+              (std::vector<std::string>{
+                  "read \"" + file + "\" for key \"SOFTWARE\\Absent\"",
+                  "key \"SOFTWARE\\Absent\" not in \"" + file + "\"", "read \"" + file + "\" for key \"" + kKey + "\"",
+                  "value \"PATH\" of key \"" + kKey + "\" refused: 1101 bytes for a buffer of 1024"}));
 }
+
+// ------------------------------------------- one read of system.reg a click
+
+struct ClickRow {
+    const char* name;
+    std::string file;     // body of system.reg
+    std::string started;  // what the lookup starts
+};
+
+void PrintTo(const ClickRow& row, std::ostream* os) { *os << row.name; }
+
+class LookupReads : public ::testing::TestWithParam<ClickRow> {};
+
+std::size_t ReadsTold() {
+    const std::lock_guard<std::mutex> lock(g_diagnosisMutex);
+    return static_cast<std::size_t>(std::count_if(g_diagnosis.begin(), g_diagnosis.end(),
+                                                  [](const std::string& m) { return m.rfind("read \"", 0) == 0; }));
+}
+
+const std::string kTool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\MSINFO32.EXE)";
+
+// Whichever of the two values holds the tool, a click reads system.reg once,
+// and the next click reads it again.
+TEST_P(LookupReads, TheFileOnceAClick) {
+    const ClickRow& row = GetParam();
+    FixturePrefix prefix;
+    prefix.WriteSystemReg(row.file);
+    WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    testing::FakeFileProbe files;
+    files.files.insert(kTool);
+    testing::FakeProgramStarter programs;
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+
+    for (std::size_t click = 1; click <= 2; ++click) {
+        StartSysInfo(registry, files, programs, [](const std::string& text) { ADD_FAILURE() << text; });
+        EXPECT_EQ(ReadsTold(), click);
+    }
+    SetDiagnosticSink(nullptr);
+    EXPECT_EQ(programs.started, (std::vector<std::string>{row.started, row.started}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LookupReads,
+    ::testing::Values(ClickRow{"PathRecorded",
+                               "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"C:\\\\msinfo32.exe\"\n",
+                               R"(C:\msinfo32.exe)"},
+                      ClickRow{"FolderOnly",
+                               "[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=" +
+                                   RegString(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo)") + "\n",
+                               kTool}),
+    [](const ::testing::TestParamInfo<ClickRow>& tested) { return std::string(tested.param.name); });
+
+// A registry that rewrites system.reg right after the first key is opened,
+// as Wine may save it at any moment.
+class RewrittenAfterFirstOpen : public RegistryApi {
+public:
+    RewrittenAfterFirstOpen(RegistryApi& registry, std::function<void()> rewrite)
+        : registry_(registry), rewrite_(std::move(rewrite)) {}
+    long OpenKey(std::uint32_t root, const std::string& keyName, std::uint32_t access,
+                 RegistryHandle& handle) override {
+        const long result = registry_.OpenKey(root, keyName, access, handle);
+        if (rewrite_) std::exchange(rewrite_, nullptr)();
+        return result;
+    }
+    long QueryValue(RegistryHandle key, const std::string& valueName, std::uint32_t& type, unsigned char* data,
+                    std::uint32_t& size) override {
+        return registry_.QueryValue(key, valueName, type, data, size);
+    }
+    long CloseKey(RegistryHandle key) override { return registry_.CloseKey(key); }
+
+private:
+    RegistryApi& registry_;
+    std::function<void()> rewrite_;
+};
+
+// The second key is taken from the first one's pass only while the file is
+// the one that pass read.
+TEST(WineRegistry, AFileChangedBetweenTheTwoKeysIsReadAgain) {
+    FixturePrefix prefix;
+    const auto folderValue = [](const std::string& folder) {
+        return "[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=" + RegString(folder) + "\n";
+    };
+    // The same size before and after: only the times and the inode tell.
+    prefix.WriteSystemReg(folderValue(R"(C:\Avant)"));
+    WineRegistry wine(prefix.Environment(), RegistryFileLimits{},
+                      std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    RewrittenAfterFirstOpen registry(wine, [&] { prefix.WriteSystemReg(folderValue(R"(C:\Apres)")); });
+    testing::FakeFileProbe files;
+    files.files = {R"(C:\Avant\MSINFO32.EXE)", R"(C:\Apres\MSINFO32.EXE)"};
+    testing::FakeProgramStarter programs;
+
+    StartSysInfo(registry, files, programs, [](const std::string& text) { ADD_FAILURE() << text; });
+
+    EXPECT_EQ(programs.started, std::vector<std::string>{R"(C:\Apres\MSINFO32.EXE)"});
+}
+
+// A key kept from a pass serves the open right after it, and no later one.
+TEST(WineRegistry, AKeptKeyServesOnlyTheNextOpen) {
+    FixturePrefix prefix;
+    prefix.WriteSystemReg("[Software\\\\Microsoft\\\\Shared Tools Location]\n\"MSINFO\"=\"C:\\\\x\"\n");
+    WineRegistry registry(prefix.Environment(), RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+    RegistryHandle handle = 0;
+
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle), kRegistryFileNotFound);
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, R"(SOFTWARE\Autre)", kKeyRead, handle), kRegistryFileNotFound);
+    ASSERT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoFolderKey, kKeyRead, handle), kRegistrySuccess);
+    registry.CloseKey(handle);
+    SetDiagnosticSink(nullptr);
+
+    EXPECT_EQ(ReadsTold(), 3u);
+}
+
+// -------------------------------------------- headers where blocks meet
+
+// The reader takes the file in blocks of 64 KiB and looks back from each "["
+// for what opens a line; these put the bytes that decide it on either side
+// of a block's end. The key's section comes after `before`, which ends
+// exactly `offset` bytes into the file.
+struct BoundaryRow {
+    const char* name;
+    std::string before;  // the text just before the key's header
+    bool found;          // whether the header opens a line, so the value is the key's
+};
+
+void PrintTo(const BoundaryRow& row, std::ostream* os) { *os << row.name; }
+
+class HeaderAtABlockEnd : public ::testing::TestWithParam<std::tuple<BoundaryRow, int>> {};
+
+TEST_P(HeaderAtABlockEnd, OpensALineAsAnywhereElse) {
+    const auto& [row, shift] = GetParam();
+    const std::string start = "[Software\\\\Autre]\n";
+    const std::size_t blockEnd = std::size_t{1} << 16;
+    const std::size_t offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(blockEnd) + shift);
+    // Filler value lines up to where `before` must start.
+    std::string file = start;
+    const std::size_t fillTo = offset - row.before.size();
+    while (file.size() + 40 < fillTo) file += "\"x\"=\"" + std::string(30, 'y') + "\"\n";
+    file += "\"x\"=\"" + std::string(fillTo - file.size() - 7, 'y') + "\"\n";
+    ASSERT_EQ(file.size(), fillTo);
+    file += row.before + "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO]\n\"PATH\"=\"x\"\n";
+    std::istringstream stream(file);
+
+    const RegistryFileKey key = ReadRegistryFileKey(stream, kKey);
+
+    EXPECT_EQ(key.status, row.found ? RegistryFileStatus::Found : RegistryFileStatus::NoSuchKey);
+    EXPECT_EQ(key.values.size(), row.found ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeaderAtABlockEnd,
+    ::testing::Combine(::testing::Values(BoundaryRow{"AfterALineBreak", "\n", true},
+                                         BoundaryRow{"AfterWindowsLineEnd", "\r\n", true},
+                                         BoundaryRow{"AfterBlanks", "\n" + std::string(12, ' ') + "\t", true},
+                                         BoundaryRow{"AfterAContinuedLine", "\"z\"=hex:01,\\\n", false},
+                                         BoundaryRow{"AfterAContinuedWindowsLine", "\"z\"=hex:01,\\\r\n  ", false},
+                                         BoundaryRow{"InsideALine", "\"z\"=\"", false},
+                                         BoundaryRow{"AfterACarriageReturnOnly", "\n\r", false}),
+                       // Where `before` ends: the header's "[" is the last byte of a block,
+                       // the first of the next, or a few bytes either side.
+                       ::testing::Values(-3, -1, 0, 1, 2, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<BoundaryRow, int>>& tested) {
+        const int shift = std::get<1>(tested.param);
+        return std::string(std::get<0>(tested.param).name) + (shift < 0 ? "_Minus" : "_Plus") +
+               std::to_string(shift < 0 ? -shift : shift);
+    });
 
 // ----------------------------------------------------------- WineFileProbe
 
@@ -334,8 +550,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"ExactCase", R"(C:\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
         ProbeRow{"OtherCase", R"(c:\PROGRAM FILES\common files\msinfo\MSINFO32.EXE)", true},
         ProbeRow{"DoubledSeparator", R"(C:\Program Files\Common Files\MSInfo\\MSINFO32.EXE)", true},
-        ProbeRow{"ForwardSlashesAndDots", R"(C:/Program Files/./Common Files/Autre/../MSInfo/msinfo32.exe)", true},
-        ProbeRow{"DotsStopAtTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", true},
+        ProbeRow{"ForwardSlashesAndDotsInside", R"(C:\Program Files/./Common Files/MSInfo/msinfo32.exe)", true},
+        // The paths come from the registry: only "C:\..." without ".." is looked for.
+        ProbeRow{"ForwardSlashAfterTheDrive", R"(C:/Program Files/Common Files/MSInfo/msinfo32.exe)", false},
+        ProbeRow{"DotDotPart", R"(C:\Program Files\Common Files\Autre\..\MSInfo\msinfo32.exe)", false},
+        ProbeRow{"DotDotAboveTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
+        ProbeRow{"NetworkPath", R"(\\serveur\partage\msinfo32.exe)", false},
         ProbeRow{"LinkToAFile", R"(C:\lien.exe)", true},
         ProbeRow{"FolderOfThatName", R"(C:\Dossier\MSINFO32.EXE)", false},
         ProbeRow{"HiddenFile", R"(C:\Program Files\Common Files\MSInfo\.cache)", false},
@@ -344,8 +564,202 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"DriveWithoutLink", R"(D:\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
         ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false}, ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
         ProbeRow{"Empty", "", false}, ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
-        ProbeRow{"UnixFile", "%ROOT%/unix/outil", true}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
+        ProbeRow{"UnixFile", "%ROOT%/unix/outil", false}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
     [](const ::testing::TestParamInfo<ProbeRow>& tested) { return std::string(tested.param.name); });
+
+// ------------------------------------ paths the registry names, under Wine
+
+// Far beyond what a stand-in takes to run, however loaded the machine.
+constexpr auto kStandInWait = std::chrono::seconds(60);
+
+// A prefix holding the tool, a stand-in `wine` that writes its WINEPREFIX and
+// its arguments to a file, and native programs a registry value could name:
+// "outils/msinfo32", and the file "outils\MSINFO32.EXE" that a folder value
+// of "<root>/outils" followed by "\MSINFO32.EXE" names on Linux. Each writes
+// a mark when run.
+class RegistryPathFixture {
+public:
+    RegistryPathFixture() {
+        prefix.AddFile("Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe");
+        const auto bin = prefix.root() / "bin";
+        Executable(bin / "wine",
+                   "{ printf '%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                       (record_.string() + ".tmp") + "' && mv '" + record_.string() + ".tmp' '" + record_.string() +
+                       "'\n");
+        const std::string mark = "printf native > '" + (prefix.root() / "native-ran").string() + "'\n";
+        Executable(prefix.root() / "outils" / "msinfo32", mark);
+        Executable(prefix.root() / "outils\\MSINFO32.EXE", mark);
+        environment = prefix.Environment();
+        environment.path = bin.string();
+    }
+
+    // What the stand-in wine recorded, once it has: its WINEPREFIX, then its
+    // arguments. Empty when it never ran within kStandInWait.
+    std::vector<std::string> Recorded() const {
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        while (!std::filesystem::exists(record_) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<std::string> lines;
+        std::ifstream file(record_);
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string Substitute(std::string text) const {
+        if (const auto at = text.find("%ROOT%"); at != std::string::npos) text.replace(at, 6, prefix.root().string());
+        return text;
+    }
+
+    FixturePrefix prefix;
+    WineEnvironment environment;
+
+private:
+    static void Executable(const std::filesystem::path& path, const std::string& body) {
+        testing::WriteFile(path, "#!/bin/sh\n" + body);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    }
+
+    std::filesystem::path record_ = prefix.root() / "wine-record";
+};
+
+enum class Value { Path, Folder };
+
+struct PathRow {
+    const char* name;
+    Value value;            // which of the two values holds the text
+    std::string text;       // "%ROOT%" stands for the fixture's folder
+    bool runs;              // under Wine, the tool of the prefix
+    std::string told = {};  // part of the diagnosis of a refusal
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class RegistryPathsUnderWine : public ::testing::TestWithParam<PathRow> {
+protected:
+    RegistryPathsUnderWine() {
+        g_diagnosis.clear();
+        SetDiagnosticSink(&RecordAnyDiagnosis);
+    }
+    ~RegistryPathsUnderWine() override { SetDiagnosticSink(nullptr); }
+};
+
+// "Infos système..." on Linux as the program sets it up: the value read by
+// the Wine registry reader, the folder tested by the Wine file probe, and
+// the start through the registry's starter. Only a Windows path "C:\..."
+// without ".." reaches Wine; anything else ends in the one message, and no
+// native program ever runs.
+TEST_P(RegistryPathsUnderWine, OnlyAWindowsPathRunsAndOnlyUnderWine) {
+    const PathRow& row = GetParam();
+    RegistryPathFixture fixture;
+    const std::string text = fixture.Substitute(row.text);
+    fixture.prefix.WriteSystemReg(
+        row.value == Value::Path
+            ? "[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO] 1700000000\n\"PATH\"=" + RegString(text) + "\n"
+            : "[Software\\\\Microsoft\\\\Shared Tools Location] 1700000000\n\"MSINFO\"=" + RegString(text) + "\n");
+    WineRegistry registry(fixture.environment, RegistryFileLimits{},
+                          std::vector<std::string>(kSysInfoKeys.begin(), kSysInfoKeys.end()));
+    WineFileProbe files(fixture.environment);
+    WineRegistryStarter programs(fixture.environment);
+    std::vector<std::string> messages;
+
+    const auto started =
+        StartSysInfo(registry, files, programs, [&](const std::string& message) { messages.push_back(message); });
+
+    if (row.runs) {
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_NE(started, nullptr);
+        const auto recorded = fixture.Recorded();
+        ASSERT_EQ(recorded.size(), 2u) << "the stand-in wine did not run";
+        EXPECT_EQ(recorded[0], fixture.prefix.prefix().string());
+        EXPECT_TRUE(std::filesystem::equivalent(
+            recorded[1], fixture.prefix.driveC() / "Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe"));
+    } else {
+        EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
+        EXPECT_EQ(started, nullptr);
+        EXPECT_TRUE(WasTold(row.told)) << "nothing told with \"" << row.told << "\"";
+    }
+    // Whatever was started has ended before its mark is looked for.
+    if (const auto* program = dynamic_cast<const PosixStartedProgram*>(started.get())) {
+        const auto deadline = std::chrono::steady_clock::now() + kStandInWait;
+        while (!testing::ProcessEnded(program->pid()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.prefix.root() / "native-ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryPathsUnderWine,
+    ::testing::Values(
+        PathRow{"UnixPath", Value::Path, "%ROOT%/outils/msinfo32", false, "is a Unix path"},
+        PathRow{"RelativePath", Value::Path, R"(MSInfo\msinfo32.exe)", false, "is a relative path"},
+        PathRow{"NetworkPath", Value::Path, R"(\\serveur\partage\msinfo32.exe)", false, "network (UNC) path"},
+        PathRow{"DrivePath", Value::Path, R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)",
+                true},
+        PathRow{"DrivePathClimbing", Value::Path,
+                R"(C:\windows\..\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)", false,
+                "climbs with a \"..\" part"},
+        PathRow{"ForwardSlashAfterTheDrive", Value::Path,
+                "C:/Program Files/Common Files/Microsoft Shared/MSInfo/msinfo32.exe", false,
+                "has no backslash after its drive letter"},
+        PathRow{"UnixFolder", Value::Folder, "%ROOT%/outils", false, "is a Unix path"},
+        PathRow{"NetworkFolder", Value::Folder, R"(\\serveur\partage)", false, "network (UNC) path"},
+        PathRow{"DriveFolder", Value::Folder, R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo)", true},
+        PathRow{"DriveFolderClimbing", Value::Folder,
+                R"(C:\windows\..\Program Files\Common Files\Microsoft Shared\MSInfo)", false,
+                "climbs with a \"..\" part"}),
+    [](const ::testing::TestParamInfo<PathRow>& tested) { return std::string(tested.param.name); });
+
+// What the registry's starter refuses, it refuses with a reason of the
+// shape every starter gives; the System Information lookup shows its own
+// message instead, but nothing else may see a malformed reason.
+TEST(WineRegistryStarter, RefusesWithAReasonAndStartsNothing) {
+    RegistryPathFixture fixture;
+    WineRegistryStarter programs(fixture.environment);
+    for (const std::string& path : {fixture.Substitute("%ROOT%/outils/msinfo32"), std::string("msinfo32.exe"),
+                                    std::string(R"(\\serveur\partage\msinfo32.exe)"),
+                                    std::string(R"(C:\windows\..\windows\regedit.exe)"), std::string()}) {
+        SCOPED_TRACE(path);
+        try {
+            programs.StartProgram(path);
+            ADD_FAILURE() << "started";
+        } catch (const ProgramStartError& error) {
+            EXPECT_TRUE(testing::IsStartReason(error.what()));
+            EXPECT_NE(std::string(error.what()).find("lu dans le registre"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.prefix.root() / "native-ran"));
+}
+
+// A prefix that belongs to another user is none of this one's: Wine refuses
+// it ("is not owned by you"), and so do the registry and the file probe.
+TEST(WinePrefixOfAnotherUser, HasNoRegistryAndNoFiles) {
+    RegistryPathFixture fixture;
+    fixture.prefix.WriteSystemReg("[Software\\\\Microsoft\\\\Shared Tools\\\\MSINFO] 1700000000\n\"PATH\"=" +
+                                  RegString(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)") +
+                                  "\n");
+    if (!fixture.prefix.GiveToAnotherUser()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "the tests run as root in CI: the prefix must be given away";
+        GTEST_SKIP() << "only root can give the fixture prefix to another user";
+    }
+    g_diagnosis.clear();
+    SetDiagnosticSink(&RecordAnyDiagnosis);
+    WineRegistry registry(fixture.environment);
+    WineFileProbe files(fixture.environment);
+    WineRegistryStarter programs(fixture.environment);
+    std::vector<std::string> messages;
+
+    RegistryHandle handle = 0;
+    EXPECT_EQ(registry.OpenKey(kHkeyLocalMachine, kSysInfoPathKey, kKeyRead, handle), kRegistryFileNotFound);
+    EXPECT_FALSE(files.OrdinaryFileExists(R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)"));
+    EXPECT_EQ(StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); }),
+              nullptr);
+    SetDiagnosticSink(nullptr);
+
+    EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
+    EXPECT_TRUE(WasTold("Wine prefix \"" + fixture.prefix.prefix().string() + "\" refused: owned by uid 65534"));
+}
 
 // --------------------------------------- the lookup over a whole prefix
 
