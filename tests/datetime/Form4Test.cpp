@@ -213,7 +213,7 @@ private Q_SLOTS:
     // reader stage: Qt passes no event on without one.)
     void readoutsAreReadByScreenReaders() {
         testing::FakeClock clock;
-        PlatformServices platform{programs_, registry_, files_, clock};
+        PlatformServices platform{programs_, registry_, files_, clock, programs_};
         Form4 window(platform);
         window.show();
         window.Command1()->click();
