@@ -219,10 +219,14 @@ class EventLog:
 
 
 def same_object(first, second):
+    """Whether two objects are one: the same object path in the same
+    program."""
     if first is None or second is None:
         return False
-    return (safe(lambda: first.path) == safe(lambda: second.path) and
-            safe(lambda: first.get_process_id()) == safe(lambda: second.get_process_id()))
+    path = safe(lambda: first.path)
+    process = safe(first.get_process_id)
+    return (path is not None and process is not None and path == safe(lambda: second.path) and
+            process == safe(second.get_process_id))
 
 
 class Program:
