@@ -35,6 +35,12 @@ session=""
 _sweep_session() {
     [ -n "$session" ] || return 0
     local pid left signal
+    # What ends by itself once its bus or server has gone (the accessibility
+    # registry) gets five seconds to do so.
+    for _ in $(seq 1 50); do
+        [ -n "$(_session_processes)" ] || break
+        sleep 0.1
+    done
     for signal in TERM KILL; do
         left="$(_session_processes)"
         [ -n "$left" ] || break
