@@ -297,8 +297,10 @@ def calculator_adds(desk, problems):
     desk.close(CALCULATOR, problems)
 
 
-def date_window_shows(button_name, label_name, expected_texts, check):
-    """A press on the button makes the label show what the clock says."""
+def date_window_shows(button_name, label_name, check):
+    """A press on the button makes the label show what the clock says:
+    `check` gets the label's text and the clock read before the press and
+    once the text shows."""
 
     def scenario(desk, problems):
         desk.fresh()
@@ -308,12 +310,12 @@ def date_window_shows(button_name, label_name, expected_texts, check):
         if label is None or control is None:
             raise Problem(f'no "{label_name}" or no button "{button_name}" in the date window')
         mark = desk.events.mark()
-        before = expected_texts()
+        before = datetime.datetime.now()
         trouble = press(control)
         if trouble:
             problems.append(f'"{button_name}": {trouble}')
-        after = expected_texts()
         text = wait_for(lambda: text_of(label))
+        after = datetime.datetime.now()
         if text is None or text == "":
             problems.append(f'"{label_name}" has no Text interface, or it stays empty (its name reads '
                             f'"{safe(lambda: label.name)}", its description "{safe(lambda: label.description)}")')
@@ -328,10 +330,6 @@ def date_window_shows(button_name, label_name, expected_texts, check):
         desk.close(DATE, problems)
 
     return scenario
-
-
-def now():
-    return datetime.datetime.now()
 
 
 def date_check(text, before, after):
@@ -419,9 +417,9 @@ SCENARIOS = (
     ("the About box opens over the tools window and closes by OK", opens_and_closes((TOOLS, about_from(TOOLS)))),
     ("1 2 + 3 = reads back 15 from the readout, each change announced", calculator_adds),
     ('"Date ?" shows today\'s date, read back through Text',
-     date_window_shows("Date ?", "Date du jour", now, date_check)),
+     date_window_shows("Date ?", "Date du jour", date_check)),
     ('"Heure ?" shows the time, read back through Text',
-     date_window_shows("Heure ?", "Heure actuelle", now, time_check)),
+     date_window_shows("Heure ?", "Heure actuelle", time_check)),
     ("under the calculator, presses on the main window do nothing", presses_do_nothing((CALCULATOR,), MAIN_CONTROLS)),
     ("under the date window, presses on the main window do nothing", presses_do_nothing((DATE,), MAIN_CONTROLS)),
     ("under the tools window, presses on the main window do nothing", presses_do_nothing((TOOLS,), MAIN_CONTROLS)),
