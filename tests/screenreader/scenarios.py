@@ -351,43 +351,83 @@ def time_check(text, before, after):
     return None
 
 
-BOXES = {"minimise": ("_NET_WM_ACTION_MINIMIZE",),
-         "maximise": ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
-         "close": ("_NET_WM_ACTION_CLOSE",),
-         "resizing": ("_NET_WM_ACTION_RESIZE",)}
-
-
 def xprop(*arguments):
     return subprocess.run(["xprop", *arguments], capture_output=True, text=True, timeout=10, check=True).stdout
 
 
-def x11_allowed_actions(title):
-    """What the window manager lets the user do with the window of this
-    title (_NET_WM_ALLOWED_ACTIONS): the boxes it draws in the title bar
-    follow from it. None when no such window is managed."""
+def x11_window(title):
+    """The id of the managed window of this title, or None."""
     clients = xprop("-root", "_NET_CLIENT_LIST").split("#", 1)[-1]
     for window in [w.strip() for w in clients.split(",") if w.strip().startswith("0x")]:
-        name = xprop("-id", window, "_NET_WM_NAME").split(" = ", 1)[-1].strip()
-        if name == f'"{title}"':
-            return set(a.strip() for a in xprop("-id", window, "_NET_WM_ALLOWED_ACTIONS").split(" = ", 1)[-1].split(","))
+        if xprop("-id", window, "_NET_WM_NAME").split(" = ", 1)[-1].strip() == f'"{title}"':
+            return window
     return None
 
 
+# Motif's window manager hints, which every X11 window manager reads: the
+# functions a window allows and the decorations it wants. With the "all"
+# bit set, the bits listed are the ones taken away.
+MWM_FLAG_FUNCTIONS, MWM_FLAG_DECORATIONS = 1, 2
+MWM_FUNCTIONS = {"resizing": 2, "minimise": 8, "maximise": 16, "close": 32}
+MWM_DECORATIONS = {"minimise": 32, "maximise": 64}
+
+
+def x11_asked_boxes(window):
+    """The boxes the window asks the window manager for: minimise and
+    maximise where both the function and its decoration are allowed, close
+    where its function is, and resizing where the function is allowed and
+    the size is not fixed."""
+    fields = [int(f, 16) for f in xprop("-id", window, "_MOTIF_WM_HINTS").split(" = ", 1)[-1].split(",")
+              if f.strip().startswith("0x")]
+    flags, functions, decorations = (fields + [0, 0, 0])[:3]
+
+    def allowed(bits, value, bit):
+        return not bits or (bool(value & bit) != bool(value & 1))
+
+    asked = set()
+    for box, bit in MWM_FUNCTIONS.items():
+        if allowed(flags & MWM_FLAG_FUNCTIONS, functions, bit) and (
+                box not in MWM_DECORATIONS or
+                allowed(flags & MWM_FLAG_DECORATIONS, decorations, MWM_DECORATIONS[box])):
+            asked.add(box)
+    sizes = xprop("-id", window, "WM_NORMAL_HINTS")
+    minimum = re.search(r"minimum size: (\d+) by (\d+)", sizes)
+    maximum = re.search(r"maximum size: (\d+) by (\d+)", sizes)
+    if minimum and maximum and minimum.groups() == maximum.groups():
+        asked.discard("resizing")
+    return asked
+
+
+# What the window manager lets the user do (_NET_WM_ALLOWED_ACTIONS).
+WM_ACTIONS = {"maximise": ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"),
+              "close": ("_NET_WM_ACTION_CLOSE",),
+              "resizing": ("_NET_WM_ACTION_RESIZE",)}
+
+
 def title_bar(chain, title, wanted):
-    """Under X11 the window manager draws the title bar: the window offers
-    exactly the boxes `wanted` (and resizing with the maximise box)."""
+    """Under X11 the window manager draws the title bar from what the window
+    asks for: exactly the boxes `wanted` (and resizing with maximise). The
+    window manager here, openbox, must then allow maximising, resizing and
+    closing exactly so; it keeps every window's minimise box whatever the
+    window asks, and draws a maximise box that does nothing on a window that
+    cannot be maximised, so those two are not asked of it."""
 
     def scenario(desk, problems):
         desk.open_chain(chain)
-        actions = wait_for(lambda: x11_allowed_actions(title))
-        if actions is None:
+        window = wait_for(lambda: x11_window(title))
+        if window is None:
             raise Problem(f'the window manager manages no window titled "{title}"')
-        for box, atoms in BOXES.items():
+        asked = x11_asked_boxes(window)
+        for box in sorted(MWM_FUNCTIONS):
+            if box in asked and box not in wanted:
+                problems.append(f'"{title}" asks for {box}, which it must not have')
+            elif box not in asked and box in wanted:
+                problems.append(f'"{title}" does not ask for {box}')
+        actions = set(a.strip() for a in xprop("-id", window, "_NET_WM_ALLOWED_ACTIONS").split(" = ", 1)[-1].split(","))
+        for box, atoms in WM_ACTIONS.items():
             offered = all(atom in actions for atom in atoms)
-            if offered and box not in wanted:
-                problems.append(f'"{title}" offers {box}, which it must not')
-            elif not offered and box in wanted:
-                problems.append(f'"{title}" does not offer {box}')
+            if offered != (box in wanted):
+                problems.append(f'the window manager {"allows" if offered else "does not allow"} {box} of "{title}"')
 
     return scenario
 
@@ -432,8 +472,8 @@ SCENARIOS = (
     ('the program ends with status 0 by the main window\'s "Quitter"', program_ends),
 )
 
-# Where the window manager draws the title bars, what it offers follows the
-# windows' own flags. Under Wayland Qt draws them (README, "Screens and
+# Where the window manager draws the title bars, what it offers follows what
+# the windows ask for. Under Wayland Qt draws them (README, "Screens and
 # screen readers").
 X11_SCENARIOS = (
     ("the main window's title bar: minimise, maximise, close", title_bar((), MAIN, {"minimise", "maximise", "close",
