@@ -74,7 +74,7 @@ _clean_up() {
     fi
     if [ -n "$work" ]; then
         mkdir -p "$outdir"
-        cp "$work"/out/*.log "$work"/out/*.png "$outdir"/ 2>/dev/null || true
+        cp "$work"/out/*.log "$work"/out/wayland-*.png "$outdir"/ 2>/dev/null || true
         rm -rf "$work"
     fi
     exit "$status"
@@ -88,7 +88,8 @@ mkdir -p "$work/bin" "$work/home" "$work/out"
 mkdir -m 0700 "$work/run"
 cp "$program" "$work/bin/tapirel-xp"
 cp "$here"/session.sh "$here"/*.py "$work/bin/"
-rm -f "$outdir"/*.log "$outdir"/*.png
+# The last run's, which this one replaces.
+rm -f "$outdir"/*.log "$outdir"/wayland-*.png
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
