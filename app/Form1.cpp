@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "about/AboutItem.h"
 #include "app/ApplicationIdentity.h"
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
@@ -40,12 +41,10 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(ProgramIcon());
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Fichier"));
-    file->setObjectName(QStringLiteral("file"));
+    QMenu* file = addMenu(QStringLiteral("Fichier"), "file");
     end_ = file->addAction(QStringLiteral("Quitter"));
     end_->setObjectName(QStringLiteral("end"));
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Aide"));
-    help->setObjectName(QStringLiteral("help"));
+    QMenu* help = addMenu(QStringLiteral("Aide"), "help");
     aproposde_ = AddAboutItem(help, "aproposde", this, platform_);
 
     // The yellow ground of the calculator picture shows only where the
@@ -73,11 +72,24 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     connect(picture6_, &PictureBox::clicked, this, &Form1::OpenCalculator);
     connect(picture3_, &PictureBox::clicked, this, &Form1::OpenDateTime);
     connect(picture1_, &PictureBox::clicked, this, &Form1::OpenTools);
-    connect(quitter_, &QPushButton::clicked, this, [] { EndProgram(); });
-    connect(end_, &QAction::triggered, this, [] { EndProgram(); });
+    // The item can be triggered without a click (a screen reader's press on
+    // it while a window is open over this one): it then ends nothing.
+    connect(quitter_, &QPushButton::clicked, this, [this] { EndWhenTopmost(); });
+    connect(end_, &QAction::triggered, this, [this] { EndWhenTopmost(); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // A window still open over this one (the program ends without closing
+    // it) goes before this window's fields: the calculator uses the engine
+    // to the last.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) delete child;
+    }
+}
+
+void Form1::EndWhenTopmost() {
+    if (TakesUserAction(this)) EndProgram();
+}
 
 void Form1::OpenCalculator() {
     if (!calculatorEngine_) calculatorEngine_ = std::make_unique<CalculatorEngine>();

@@ -32,6 +32,7 @@ private:
     void OpenCalculator();
     void OpenDateTime();
     void OpenTools();
+    void EndWhenTopmost();
 
     PlatformServices& platform_;
     // The calculator's engine lives from the calculator's first opening to

@@ -1,29 +1,13 @@
 #include "app/FormControls.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPalette>
 
-#include "about/frmAbout.h"
 #include "app/CaptionButton.h"
 #include "app/CaptionFit.h"
 #include "app/PictureBox.h"
-#include "app/WindowServices.h"
 
 namespace tapirel {
-
-namespace {
-
-QAction* ConnectAboutItem(QAction* item, const char* name, QWidget* window, PlatformServices& platform) {
-    item->setObjectName(QString::fromLatin1(name));
-    QObject::connect(item, &QAction::triggered, window,
-                     [window, &platform] { OpenModal(new frmAbout(platform), window); });
-    return item;
-}
-
-}  // namespace
 
 QLabel* MakeFilledLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place,
                         const QColor& ground, LabelText form, const QColor& text) {
@@ -65,14 +49,6 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
 void SetFocusOrder(const QList<QWidget*>& controls) {
     for (qsizetype i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
     if (!controls.isEmpty()) controls.first()->setFocus();
-}
-
-QAction* AddAboutItem(QMenuBar* menuBar, const char* name, QWidget* window, PlatformServices& platform) {
-    return ConnectAboutItem(menuBar->addAction(QStringLiteral("A Propos de")), name, window, platform);
-}
-
-QAction* AddAboutItem(QMenu* menu, const char* name, QWidget* window, PlatformServices& platform) {
-    return ConnectAboutItem(menu->addAction(QStringLiteral("A Propos de")), name, window, platform);
 }
 
 }  // namespace tapirel

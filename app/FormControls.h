@@ -1,7 +1,7 @@
 #pragma once
 // The controls every window builds from its layout table, written once: the
 // palette of fixed colours, labels on a ground of their own, push buttons,
-// picture boxes, and the "A Propos de" item.
+// and picture boxes.
 //
 // A control with a fixed ground always gets a fixed text colour too: the
 // desktop's theme may be dark, and its pale text on the layout's bright
@@ -12,10 +12,7 @@
 
 #include <QList>
 
-class QAction;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QPushButton;
 class QWidget;
 
@@ -23,7 +20,6 @@ namespace tapirel {
 
 class CaptionButton;
 class PictureBox;
-struct PlatformServices;
 
 // The layout tables' colours (red, green, blue).
 namespace colours {
@@ -62,10 +58,5 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
 // The window's focus order, first to last; the first control has the focus
 // when the window opens.
 void SetFocusOrder(const QList<QWidget*>& controls);
-
-// The "A Propos de" item: on the menu bar itself, or in a menu ("Aide"); it
-// opens the About window modally over `window`.
-QAction* AddAboutItem(QMenuBar* menuBar, const char* name, QWidget* window, PlatformServices& platform);
-QAction* AddAboutItem(QMenu* menu, const char* name, QWidget* window, PlatformServices& platform);
 
 }  // namespace tapirel

@@ -1,12 +1,18 @@
 #include "app/FormWindow.h"
 
+#include <QAccessible>
 #include <QActionEvent>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPointer>
 
 #include <functional>
+
+#include "app/AccessibleControls.h"
+#include "app/WindowServices.h"
 
 namespace tapirel {
 
@@ -29,6 +35,77 @@ private:
     std::function<void()> changed_;
 };
 
+// A menu of the menu bar that stays shut while its window does not take the
+// user's actions: a click cannot open it then (the window system drops it),
+// and neither can the accessibility bus's "show menu".
+class FormMenu : public QMenu {
+public:
+    FormMenu(const QString& caption, FormWindow* window) : QMenu(caption, window->menuBar()), window_(window) {}
+
+    void setVisible(bool visible) override {
+        if (visible && !TakesUserAction(window_)) return;
+        QMenu::setVisible(visible);
+    }
+
+private:
+    FormWindow* window_;
+};
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Drops the user's input to a busy window and to everything in it, its
+// menus included. Dropped, not held back: a click made while the desktop's
+// prompt was open must not act once the window is free again.
+class BusyFilter : public QObject {
+public:
+    explicit BusyFilter(FormWindow* window) : QObject(window), window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BusyFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    BusyFilter(const BusyFilter&) = delete;
+    BusyFilter& operator=(const BusyFilter&) = delete;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!IsUserInput(event->type())) return false;
+        for (auto* widget = qobject_cast<QWidget*>(target); widget; widget = widget->parentWidget()) {
+            if (widget == window_) return true;
+        }
+        return false;
+    }
+
+private:
+    FormWindow* window_;
+};
+
 }  // namespace
 
 QRect TwipsRect(int left, int top, int width, int height) {
@@ -41,6 +118,7 @@ FormWindow::FormWindow(const QString& caption, int clientWidthTwips, int clientH
       client_(new QWidget(this)),
       clientSize_(TwipsToPixels(clientWidthTwips), TwipsToPixels(clientHeightTwips)),
       fixedSize_(fixedSize) {
+    InstallAccessibleControls();
     setWindowTitle(caption);
     client_->setObjectName(QStringLiteral("client"));
     // The whole window takes the colour, so a window enlarged by the user
@@ -82,6 +160,53 @@ QMenuBar* FormWindow::menuBar() {
         relayout();
     }
     return menuBar_;
+}
+
+QMenu* FormWindow::addMenu(const QString& caption, const char* name) {
+    auto* menu = new FormMenu(caption, this);
+    menu->setObjectName(QString::fromLatin1(name));
+    menuBar()->addMenu(menu);
+    return menu;
+}
+
+void FormWindow::setBusy(bool busy) {
+    if (busy == isBusy()) return;
+    if (busy) {
+        busyFilter_ = new BusyFilter(this);
+        setCursor(Qt::BusyCursor);
+    } else {
+        delete busyFilter_;
+        busyFilter_ = nullptr;
+        unsetCursor();
+    }
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // The close box, Alt+F4, the desktop asking every window to close: a
+    // window waiting for the system stays until it has the answer. The
+    // program's end does not ask (its windows are destroyed as it ends).
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A fixed-size window has no maximise box; where the title bar is drawn
+    // by Qt itself (Wayland without server-side decorations) the box is
+    // there all the same, and a double click on the title maximises too.
+    // Neither may change the window's size.
+    if (fixedSize_ && event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen)); },
+            Qt::QueuedConnection);
+    }
 }
 
 void FormWindow::placeClientAt(int leftTwips, int topTwips) {

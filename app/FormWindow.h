@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QMenu;
 class QMenuBar;
 
 namespace tapirel {
@@ -28,8 +29,23 @@ public:
     QWidget* client() const { return client_; }
     // Created on first use, above the client area.
     QMenuBar* menuBar();
+    // A menu on the menu bar. It opens only while the window takes the
+    // user's actions: a screen reader's "show menu" on a window below a
+    // modal one opens nothing, as a click there does nothing.
+    QMenu* addMenu(const QString& caption, const char* name);
     // Puts the client area's top-left corner at this screen position (twips).
     void placeClientAt(int leftTwips, int topTwips);
+
+    // A busy window waits for the system (a date change being authorised):
+    // it shows the busy cursor, drops clicks and keys, refuses the
+    // accessibility bus's actions (TakesUserAction) and cannot be closed by
+    // the user until it is no longer busy. It still repaints.
+    void setBusy(bool busy);
+    bool isBusy() const { return busyFilter_ != nullptr; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void relayout();
@@ -38,6 +54,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QSize clientSize_;
     bool fixedSize_;
+    QObject* busyFilter_ = nullptr;
 };
 
 }  // namespace tapirel

@@ -1,56 +1,17 @@
 #include "app/PictureBox.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/AccessibleControls.h"
 #include "app/Pictures.h"
+#include "app/WindowServices.h"
 
 namespace tapirel {
 
 namespace {
-
-// Qt describes a QLabel as static text, which screen readers skip over and
-// cannot press: the pictures that open windows would be invisible to them.
-class PictureBoxAccessible : public QAccessibleWidget {
-public:
-    explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::Button) {}
-
-    QAccessible::Role role() const override { return opensSomething() ? QAccessible::Button : QAccessible::Graphic; }
-
-    QStringList actionNames() const override {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (opensSomething()) names.prepend(pressAction());
-        return names;
-    }
-
-    void doAction(const QString& actionName) override {
-        if (actionName == pressAction() && opensSomething()) {
-            box()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(actionName);
-    }
-
-    QStringList keyBindingsForAction(const QString& actionName) const override {
-        if (actionName == pressAction()) return {QStringLiteral("Space")};
-        return QAccessibleWidget::keyBindingsForAction(actionName);
-    }
-
-private:
-    PictureBox* box() const { return static_cast<PictureBox*>(widget()); }
-    bool opensSomething() const { return box()->isClickable(); }
-};
-
-QAccessibleInterface* PictureBoxAccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String(PictureBox::staticMetaObject.className())) return nullptr;
-    auto* box = qobject_cast<PictureBox*>(object);
-    return box ? new PictureBoxAccessible(box) : nullptr;
-}
 
 // The classic focus rectangle: a one-pixel line of alternate black and white
 // dots, seen on the yellow and grey grounds as on any picture.
@@ -67,13 +28,9 @@ void DrawFocusFrame(QPainter& painter, const QRectF& frame) {
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
-    // Installed with the class's first box, so that the program and every
-    // test see the same description without a start-up step to forget.
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(&PictureBoxAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+    // Installed with the first box, so that the program and every test see
+    // the same description without a start-up step to forget.
+    InstallAccessibleControls();
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
     setAutoFillBackground(true);
@@ -97,8 +54,7 @@ void PictureBox::loadPicture() {
 bool PictureBox::isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked)); }
 
 void PictureBox::click() {
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (!isEnabled() || (modal && !modal->isAncestorOf(this) && modal != window())) return;
+    if (!isEnabled() || !TakesUserAction(this)) return;
     Q_EMIT clicked();
 }
 

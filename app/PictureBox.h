@@ -20,7 +20,8 @@ public:
     void setPicture(const QString& path);
 
     // What a click does; a screen reader's press action comes here too. A
-    // window blocked behind a modal one ignores it, as it ignores the mouse.
+    // window that does not take the user's actions (one blocked behind a
+    // modal window, a busy one) ignores it, as it ignores the mouse.
     void click();
     // Whether a click does anything: a box whose clicked() nothing listens
     // to is a plain picture.

@@ -6,10 +6,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
 #include <QWidget>
 
 #include "app/ApplicationIdentity.h"
+#include "app/FormWindow.h"
 
 namespace tapirel {
 
@@ -19,11 +21,26 @@ void OpenModal(QWidget* window, QWidget* owner) {
     window->setParent(owner, window->windowFlags() | Qt::Window);
     window->setWindowModality(Qt::ApplicationModal);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> opened(window);
     QEventLoop loop;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
     window->activateWindow();
     loop.exec(QEventLoop::DialogExec);
+    // The program is ending (every event loop was told to leave) with the
+    // window still open: it goes now, while what it uses (the owner's
+    // fields, the calculator's engine) is still there, innermost window
+    // first as the calls return.
+    delete opened.data();
+}
+
+bool TakesUserAction(const QWidget* control) {
+    const QWidget* window = control->window();
+    // A closed window is out of reach too, though it may not be destroyed yet.
+    if (!window->isVisible() || !window->isEnabled()) return false;
+    if (const auto* form = qobject_cast<const FormWindow*>(window); form && form->isBusy()) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal == nullptr || modal == window;
 }
 
 void UnloadWindow(QWidget* window) { window->close(); }

@@ -12,8 +12,17 @@ namespace tapirel {
 // layout values and its constructor plays the load handler) modally over
 // `owner`, and returns once it is unloaded. The nested event loop keeps the
 // caller waiting inside this call while only the topmost window takes input.
-// The window is destroyed on return: its controls never outlive an opening.
+// The window is destroyed on return: its controls never outlive an opening,
+// not even when the program's end, rather than the window's closing, ended
+// the wait.
 void OpenModal(QWidget* window, QWidget* owner);
+
+// Whether a user's action on `control` may act now: its window is shown, is
+// the topmost of the modal chain (no modal window above it) and is not busy.
+// The window system applies this rule to the mouse and the keyboard; the
+// program applies it to everything else that can act on a control, the
+// accessibility bus's actions (a screen reader's press) above all.
+bool TakesUserAction(const QWidget* control);
 
 // Closes a window opened by OpenModal; the title bar's close box does the same.
 void UnloadWindow(QWidget* window);

@@ -30,7 +30,8 @@ int main(int argc, char* argv[]) {
     mainWindow.show();
     const int status = QApplication::exec();
     // A started program that ends from now on is told to no one: the
-    // logging behind the sink is being taken down.
+    // logging behind the sink is taken down with the application. This waits
+    // for a collecting thread that is telling one right now.
     tapirel::SetDiagnosticSink(nullptr);
     return status;
 }

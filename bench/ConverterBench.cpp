@@ -1,5 +1,6 @@
 // Figures for the converter: the exact conversion on the typed digits
-// against the four double steps it replaces.
+// against the four double steps it replaces, and how its time grows with the
+// number of digits typed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -32,5 +33,18 @@ void BM_ConvertByFourSteps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConvertByFourSteps)->Arg(0)->Arg(1);
+
+// An amount a hair above a half cent, 11500 + 10^-n euros or 80,97789165 +
+// 10^-n francs, with n digits after the comma: every digit goes through the
+// long multiplication or division. Linear: ten times the digits, ten times
+// the time.
+void BM_ConvertLongAmount(benchmark::State& state) {
+    const auto direction = static_cast<tapirel::ConversionDirection>(state.range(0));
+    const auto decimals = static_cast<std::size_t>(state.range(1));
+    const std::string tie = direction == tapirel::ConversionDirection::EurosToFrancs ? "11500," : "80,97789165";
+    const std::string amount = tie + std::string(decimals - (tie.size() - tie.find(',') - 1) - 1, '0') + "1";
+    for (auto _ : state) benchmark::DoNotOptimize(tapirel::Convert(direction, amount));
+}
+BENCHMARK(BM_ConvertLongAmount)->ArgsProduct({{0, 1}, {100, 1000, 10000, 100000}});
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <limits>
 
+#include "about/AboutItem.h"
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/WindowServices.h"

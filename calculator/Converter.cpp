@@ -1,8 +1,9 @@
 #include "calculator/Converter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
+#include <utility>
 
 #include "app/NumericText.h"
 
@@ -10,36 +11,12 @@ namespace tapirel {
 
 namespace {
 
-constexpr UInt128 Pow10(int n) {
-    UInt128 result = 1;
-    for (int i = 0; i < n; ++i) result = result * 10;
-    return result;
-}
-
-// Numerators and denominators stay at or below 10^38, so twice a remainder
-// (the rounding below) fits in 128 bits, whose top is 3.4 * 10^38. Each is
-// multiplied by ten only while at or below 10^37.
-constexpr UInt128 kTenthOfLimit = Pow10(37);
-// With at most 31 significant digits a product by the rate stays below
-// 10^37, which the proof in ConvertExactly needs.
-constexpr std::size_t kMaxExactDigits = 31;
 // The rate as the integer 655957 over 10^5.
 constexpr std::uint32_t kRateDigits = 655957;
-constexpr int kRateDecimals = 5;
-// Cents at or beyond 10^17 are amounts of 10^15 or more, which NumberToText
-// writes in its exponent form.
-constexpr UInt128 kPlainCentsLimit = Pow10(17);
-
-std::string ToDecimal(UInt128 value) {
-    if (value == 0) return "0";
-    std::string text;
-    while (value != 0) {
-        const UInt128::Division byTen = value.DivMod(10);
-        text.insert(text.begin(), static_cast<char>('0' + byTen.remainder));
-        value = byTen.quotient;
-    }
-    return text;
-}
+constexpr std::int64_t kRateDecimals = 5;
+// Cents of more than 17 digits, 10^17 and beyond, are amounts of 10^15 or
+// more, which NumberToText writes in its exponent form.
+constexpr std::size_t kPlainCentsDigits = 17;
 
 ConversionResult Converted(std::string text) { return ConversionResult{true, std::move(text), {}}; }
 
@@ -50,83 +27,127 @@ ConversionFailure FailureOf(const NumericTextError& error) {
                                                               : ConversionFailure::NotANumber;
 }
 
+// The size of the converted amount in cents of the target currency, exactly:
+// digits * 10^exponent, plus, when `beyond` is set, something above zero and
+// below one unit of the last digit (a division's remainder).
+struct ExactCents {
+    std::string digits;  // most significant first; leading zeros allowed
+    std::int64_t exponent = 0;
+    bool beyond = false;
+};
+
+// Euros to cents of francs: digits * 655957 * 10^(exponent + 2 - 5), the
+// product by long multiplication from the last digit up. The carry stays
+// below the rate's digits: (9 * 655957 + carry) / 10 < 655957.
+ExactCents TimesRate(const DecimalNumber& euros) {
+    ExactCents cents;
+    cents.digits.resize(euros.digits.size() + 6);
+    auto out = cents.digits.rbegin();
+    std::uint64_t carry = 0;
+    for (auto in = euros.digits.rbegin(); in != euros.digits.rend(); ++in, ++out) {
+        carry += static_cast<std::uint64_t>(*in - '0') * kRateDigits;
+        *out = static_cast<char>('0' + carry % 10);
+        carry /= 10;
+    }
+    for (; out != cents.digits.rend(); ++out) {
+        *out = static_cast<char>('0' + carry % 10);
+        carry /= 10;
+    }
+    cents.exponent = euros.exponent + 2 - kRateDecimals;
+    return cents;
+}
+
+// Francs to cents of euros: digits * 10^(exponent + 2 + 5) / 655957, by long
+// division from the first digit down; a remainder below 655957 followed by
+// one digit fits easily in 64 bits. The quotient is carried on past the
+// typed digits, with zeros, to the digit after the cent, so that every digit
+// the rounding looks at is a quotient digit; what the division leaves over
+// lies below the last of them.
+ExactCents ByRate(const DecimalNumber& francs) {
+    // The amount passed TextToNumber, so it is below 10^309 and the zeros
+    // added here are at most a few hundred.
+    const std::int64_t shift = francs.exponent + 2 + kRateDecimals;
+    const std::size_t zeros = shift >= 0 ? static_cast<std::size_t>(shift) + 1 : 0;
+    ExactCents cents;
+    cents.digits.reserve(francs.digits.size() + zeros);
+    std::uint64_t remainder = 0;
+    const auto divide = [&](char digit) {
+        remainder = remainder * 10 + static_cast<std::uint64_t>(digit - '0');
+        cents.digits.push_back(static_cast<char>('0' + remainder / kRateDigits));
+        remainder %= kRateDigits;
+    };
+    for (char digit : francs.digits) divide(digit);
+    for (std::size_t i = 0; i < zeros; ++i) divide('0');
+    cents.exponent = shift >= 0 ? -1 : shift;
+    cents.beyond = remainder != 0;
+    return cents;
+}
+
+// Adds one to a run of decimal digits, growing it by a digit when all are nines.
+void Increment(std::string& digits) {
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return;
+        }
+        *digit = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// The whole cents nearest the exact amount, in digits, a tie going toward
+// plus infinity: away from zero for an amount above zero, toward it below.
+// The fraction of a cent is the digits dropped; its first digit against 5
+// decides, and on a 5 whether anything at all follows it.
+std::string RoundToCents(ExactCents cents, bool negative) {
+    if (cents.exponent >= 0) {
+        cents.digits.append(static_cast<std::size_t>(cents.exponent), '0');
+        return cents.digits;
+    }
+    const std::size_t kept = cents.digits.size();
+    // Below a tenth of a cent, whatever the digits: rounds to zero either way.
+    if (static_cast<std::uint64_t>(-cents.exponent) > kept) return {};
+    const std::size_t whole = kept - static_cast<std::size_t>(-cents.exponent);
+    const char firstDropped = cents.digits[whole];
+    bool up = firstDropped > '5';
+    if (firstDropped == '5') {
+        const bool aboveHalf =
+            cents.beyond || std::any_of(cents.digits.begin() + static_cast<std::ptrdiff_t>(whole) + 1,
+                                        cents.digits.end(), [](char c) { return c != '0'; });
+        up = aboveHalf || !negative;
+    }
+    cents.digits.resize(whole);
+    if (up) Increment(cents.digits);
+    return cents.digits;
+}
+
 // Whole cents as target text: plain digits below 10^15, where NumberToText
 // writes plain digits too, exactly as computed; above, NumberToText's exponent
 // form of the nearest double, since no one reads twenty digits of francs.
-std::string CentsToText(bool negative, UInt128 cents) {
-    if (cents == 0) return "0";  // no "-0" for a negative amount rounded up to nothing
-    const std::string sign = negative ? "-" : "";
-    const UInt128::Division byHundred = cents.DivMod(100);
-    std::string whole = ToDecimal(byHundred.quotient);
-    const auto fraction = static_cast<int>(byHundred.remainder);
-    std::string text = sign + whole;
-    if (fraction != 0) {
-        text += ',';
-        text += static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
-    }
-    if (cents < kPlainCentsLimit) return text;
-    return NumberToText(TextToNumber(std::string_view(text)));
-}
-
-// The amount in cents of the target currency is the rational
-// sign * numerator / denominator, the denominator being a small base (1, or
-// the rate's digits) times a power of ten. With n = q d + r, 0 <= r < d, its
-// nearest whole cent, a tie going toward plus infinity, is q + 1 when 2r > d,
-// q when 2r < d, and on a tie q + 1 for an amount above zero but q below it.
-// (That is floor(x + 1/2): (2n + d) div 2d cents for x = n / d, and
-// -((2n + d - 1) div 2d) for x = -n / d.)
-// Empty when the amount is too long or too large for 128 bits.
-std::optional<ConversionResult> ConvertExactly(ConversionDirection direction, const DecimalNumber& amount) {
-    if (amount.digits.empty()) return Converted("0");
-    if (amount.digits.size() > kMaxExactDigits) return std::nullopt;
-    UInt128 digits = 0;
-    for (char c : amount.digits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-
-    // Cents of francs = euros * 655957 / 10^5 * 10^2; cents of euros = francs * 10^5 / 655957 * 10^2.
-    const bool toFrancs = direction == ConversionDirection::EurosToFrancs;
-    UInt128 numerator = toFrancs ? digits * kRateDigits : digits;
-    const std::uint32_t base = toFrancs ? 1 : kRateDigits;
-    UInt128 denominator = base;
-    int tens = 0;  // denominator = base * 10^tens
-    // The amount's exponent is at most 10^18 either way, so this stays inside
-    // 64 bits; the loops below end after at most 38 rounds whatever its size.
-    const std::int64_t scale = amount.exponent + 2 + (toFrancs ? -kRateDecimals : kRateDecimals);
-    if (scale >= 0) {
-        for (std::int64_t i = 0; i < scale; ++i) {
-            if (numerator > kTenthOfLimit) return std::nullopt;
-            numerator = numerator * 10;
-        }
+ConversionResult CentsToText(bool negative, const std::string& cents) {
+    const std::size_t first = std::min(cents.find_first_not_of('0'), cents.size());
+    const std::string_view digits = std::string_view(cents).substr(first);
+    if (digits.empty()) return Converted("0");  // no "-0" for a negative amount rounded up to nothing
+    std::string text = negative ? "-" : "";
+    if (digits.size() > 2) {
+        text += digits.substr(0, digits.size() - 2);
     } else {
-        for (std::int64_t i = 0; i < -scale; ++i) {
-            if (denominator > kTenthOfLimit) {
-                // The denominator would pass 10^38 while the numerator, at most
-                // 31 digits times the rate, is below 10^37: |x| < 1/2, which
-                // rounds to zero from either side.
-                return Converted("0");
-            }
-            denominator = denominator * 10;
-            ++tens;
-        }
+        text += '0';
     }
-
-    // q and r by the denominator's small factors, one after the other, as
-    // floor(floor(n / a) / b) = floor(n / ab): first n = base * m + rb, then
-    // m = 10^tens * q + rt, taking off one decimal digit of m at a time; so
-    // r = base * rt + rb, below base * 10^tens = d.
-    const UInt128::Division byBase = numerator.DivMod(base);
-    UInt128 cents = byBase.quotient;
-    UInt128 restOfTens = 0;
-    UInt128 place = 1;
-    for (int i = 0; i < tens; ++i) {
-        const UInt128::Division byTen = cents.DivMod(10);
-        restOfTens = restOfTens + place * byTen.remainder;
-        place = place * 10;
-        cents = byTen.quotient;
+    const std::string_view fraction = digits.size() >= 2 ? digits.substr(digits.size() - 2) : digits;
+    const char tenths = fraction.size() == 2 ? fraction[0] : '0';
+    const char hundredths = fraction.back();
+    if (tenths != '0' || hundredths != '0') {
+        text += ',';
+        text += tenths;
+        if (hundredths != '0') text += hundredths;
     }
-    const UInt128 twiceRest = (restOfTens * base + byBase.remainder) * 2;
-    if (twiceRest > denominator || (twiceRest == denominator && !amount.negative)) cents = cents + 1;
-    return Converted(CentsToText(amount.negative, cents));
+    if (digits.size() <= kPlainCentsDigits) return Converted(std::move(text));
+    try {
+        return Converted(NumberToText(TextToNumber(std::string_view(text))));
+    } catch (const NumericTextError& error) {
+        return Failed(FailureOf(error));  // the nearest double is beyond its range
+    }
 }
 
 }  // namespace
@@ -142,8 +163,9 @@ ConversionResult Convert(ConversionDirection direction, std::string_view source)
     } catch (const NumericTextError& error) {
         return Failed(FailureOf(error));
     }
-    if (auto exact = ConvertExactly(direction, amount)) return *exact;
-    return ConvertByFourSteps(direction, source);
+    if (amount.digits.empty()) return Converted("0");
+    ExactCents cents = direction == ConversionDirection::EurosToFrancs ? TimesRate(amount) : ByRate(amount);
+    return CentsToText(amount.negative, RoundToCents(std::move(cents), amount.negative));
 }
 
 ConversionResult ConvertByFourSteps(ConversionDirection direction, std::string_view source) {

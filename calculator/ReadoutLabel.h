@@ -4,13 +4,15 @@
 // the readout's font, down to kSmallestPointSize, and only a text still too
 // wide after that is cut on the left behind "…", keeping the digits last
 // typed and the end of a result in view. The whole text always stays in the
-// accessible description, and in the tooltip whenever it is not all shown.
+// accessible text (and description), and in the tooltip whenever it is not
+// all shown.
 #include <QFont>
 #include <QLabel>
 
 namespace tapirel {
 
 class ReadoutLabel : public QLabel {
+    Q_OBJECT
 public:
     static constexpr qreal kSmallestPointSize = 7.0;
 

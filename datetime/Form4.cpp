@@ -5,8 +5,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
+#include "about/AboutItem.h"
+#include "app/AccessibleControls.h"
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/WindowServices.h"
@@ -79,11 +82,16 @@ Form4::Form4(PlatformServices& platform, QWidget* parent)
     connect(command4_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
 }
 
-void Form4::ShowDate() { label1_->setText(QString::fromStdString(CurrentDateText(platform_.clock))); }
+void Form4::ShowDate() { ShowText(label1_, QString::fromStdString(CurrentDateText(platform_.clock))); }
 
-void Form4::ShowTime() { label2_->setText(QString::fromStdString(CurrentTimeText(platform_.clock))); }
+void Form4::ShowTime() { ShowText(label2_, QString::fromStdString(CurrentTimeText(platform_.clock))); }
 
 void Form4::ChangeDate() {
+    // One change at a time: the window is busy until the system answers,
+    // and the input box blocks it before that; this holds whatever else
+    // reaches the handler.
+    if (changing_) return;
+    changing_ = true;
     const QString answer = AskText(this, QStringLiteral("Entrez une nouvelle date sous le format JJ/MM/AAAA."),
                                    QString(), QString::number(0));
     // The length is the first test; a text of the right length that is no
@@ -91,16 +99,26 @@ void Form4::ChangeDate() {
     // either case the clock is not touched.
     const auto date = DateFromAnswer(answer.toStdString());
     if (!date) {
+        changing_ = false;
         ShowMessage(QStringLiteral("Vous n'avez pas entré une date valide."), MessageStyle::Plain);
         return;
     }
-    DateChangeResult result = DateChangeResult::Done;
-    try {
-        result = platform_.clock.SetDate(*date);
-    } catch (const DateChangeError& error) {
+    // The system may take minutes (its authorisation prompt waits for the
+    // user); meanwhile the window repaints but takes nothing from the user.
+    setBusy(true);
+    platform_.clock.SetDate(*date, [window = QPointer<Form4>(this)](const DateChangeAnswer& result) {
+        // The program may have ended meanwhile, taking the window with it.
+        if (window) window->DateChanged(result);
+    });
+}
+
+void Form4::DateChanged(const DateChangeAnswer& answer) {
+    setBusy(false);
+    changing_ = false;
+    if (answer.refusal) {
         // A refusal is no success: it says why the date stayed, with the
         // exclamation icon that sets it apart from the plain success box.
-        ShowMessage(DateRefusalMessage(error.reason()), MessageStyle::Exclamation);
+        ShowMessage(DateRefusalMessage(*answer.refusal), MessageStyle::Exclamation);
         return;
     }
     // The date the clock shows now, which need not be the one typed: the
@@ -108,7 +126,7 @@ void Form4::ChangeDate() {
     // midnight.
     const QString newDate = QStringLiteral("La nouvelle date est ") +
                             FormatDate(platform_.clock.Now().date, QStringLiteral("dddd d mmmm yyyy"));
-    if (result == DateChangeResult::TimeOfDayUnsure) {
+    if (answer.result == DateChangeResult::TimeOfDayUnsure) {
         ShowMessage(newDate + QStringLiteral(". L'heure a pu être décalée par le passage à l'heure d'été ou "
                                              "d'hiver\u00A0: vérifiez-la avec le bouton «\u00A0Heure ?\u00A0»."),
                     MessageStyle::Exclamation);

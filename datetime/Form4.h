@@ -28,6 +28,7 @@ private:
     void ShowDate();
     void ShowTime();
     void ChangeDate();
+    void DateChanged(const DateChangeAnswer& answer);
 
     PlatformServices& platform_;
     QPushButton* command1_;
@@ -38,6 +39,7 @@ private:
     QLabel* label2_;
     QLabel* label3_;
     QAction* aPrposDe_;
+    bool changing_ = false;
 };
 
 // What the window says when the system keeps its date, for each reason.

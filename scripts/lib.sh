@@ -90,6 +90,9 @@ count_stage_failure() {  # what failed
 
 TOTAL_PASSED=0
 TOTAL_FAILED=0
+# Tests that did not run for want of something (a GoogleTest case that calls
+# GTEST_SKIP, a Qt test whose initTestCase skips): neither passed nor failed.
+TOTAL_SKIPPED=0
 # A test without a TIMEOUT property of its own gets this many seconds (the
 # project's tests carry one: tests/CMakeLists.txt); a test over its time is
 # killed and counts as failed.
@@ -98,7 +101,10 @@ TEST_TIMEOUT="${TAPIREL_TEST_TIMEOUT:-300}"
 # behind that holds its output pipe, say).
 CTEST_RUN_TIMEOUT="${TAPIREL_CTEST_RUN_TIMEOUT:-3600}"
 
-# Runs ctest in a build folder and adds its counts to the totals.
+# Runs ctest in a build folder and adds its counts to the totals. ctest counts
+# a skipped test among the passed ones ("100% tests passed") and lists it
+# under "The following tests did not run" as "(Skipped)": those are counted
+# apart.
 run_ctest() {  # builddir [ctest-args...]
     local dir="$1"; shift
     local log
@@ -108,6 +114,11 @@ run_ctest() {  # builddir [ctest-args...]
         --timeout "$TEST_TIMEOUT" "$@") 2>&1 | tee "$log" || status=$?
     local line
     line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)"
+    local skipped
+    skipped="$(awk '/^The following tests did not run:/ { list = 1; next }
+                    list && /^[[:space:]]*$/ { list = 0 }
+                    list && /\(Skipped\)$/ { n++ }
+                    END { print n + 0 }' "$log")"
     rm -f "$log"
     if [ -z "$line" ]; then
         echo "==> no test result from $dir"
@@ -117,7 +128,8 @@ run_ctest() {  # builddir [ctest-args...]
     local failed total
     failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
     total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")"
-    TOTAL_PASSED=$((TOTAL_PASSED + total - failed))
+    TOTAL_PASSED=$((TOTAL_PASSED + total - failed - skipped))
     TOTAL_FAILED=$((TOTAL_FAILED + failed))
+    TOTAL_SKIPPED=$((TOTAL_SKIPPED + skipped))
     [ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || TOTAL_FAILED=$((TOTAL_FAILED + 1))
 }

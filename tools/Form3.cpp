@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "about/AboutItem.h"
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/StartWatch.h"

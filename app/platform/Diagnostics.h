@@ -15,10 +15,13 @@ enum class DiagnosticTopic {
 };
 
 // Called from any thread (a started program's end is reported from the
-// thread that waits for it), so a sink must be safe to call concurrently.
+// thread that waits for it), so a sink must be safe to call concurrently. A
+// sink must not call SetDiagnosticSink, which would wait for it.
 using DiagnosticSink = void (*)(DiagnosticTopic topic, std::string_view message);
 
-// Replaces the sink; nullptr turns diagnosis off (the default).
+// Replaces the sink; nullptr turns diagnosis off (the default). Returns once
+// no call of the old sink is in progress, so that whatever the old sink
+// writes to may be taken down then, while other threads still report.
 void SetDiagnosticSink(DiagnosticSink sink);
 // True when a sink listens, so a backend builds a costly text only then.
 bool DiagnosisEnabled();

@@ -1,5 +1,7 @@
 #pragma once
 // The system clock: read for the date and time window, set by its "Date" button.
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -49,18 +51,41 @@ enum class DateChangeResult {
                       // (and so, near midnight, the date by a day)
 };
 
+// The system's answer to one date change: the clock took it (`refusal`
+// empty; `result` tells how), or it kept its date for `refusal`. `detail`
+// is for diagnosis, never shown as it is.
+struct DateChangeAnswer {
+    std::optional<DateChangeRefusal> refusal;
+    DateChangeResult result = DateChangeResult::Done;
+    std::string detail;
+
+    static DateChangeAnswer Took(DateChangeResult result) { return {std::nullopt, result, {}}; }
+    static DateChangeAnswer Refused(DateChangeRefusal reason, std::string detail) {
+        return {reason, DateChangeResult::Done, std::move(detail)};
+    }
+    static DateChangeAnswer Refused(const DateChangeError& error) { return Refused(error.reason(), error.what()); }
+};
+
+// Called once with the answer to a date change.
+using DateChangeReply = std::function<void(const DateChangeAnswer&)>;
+
 class SystemClock {
 public:
     virtual ~SystemClock() = default;
     // The current local date and time.
     virtual LocalDateTime Now() = 0;
-    // Makes `date` the system's current date, keeping the local time of day.
-    // Throws DateChangeError when the system refuses or cannot do it; the
-    // clock is then unchanged (except after NoAnswer, where nobody knows).
-    // The clock may show another date afterwards than the one asked for (a
-    // change applied only once the user authorised it, after midnight): ask
-    // Now() what it shows.
-    virtual DateChangeResult SetDate(const CalendarDate& date) = 0;
+    // Asks the system to make `date` its current date, keeping the local
+    // time of day, and returns without waiting: the system may take minutes
+    // (its authorisation prompt waits for the user). `reply` gets the answer
+    // exactly once, on the thread that asked: before SetDate returns where
+    // the backend knows at once, otherwise later from the event loop. A
+    // backend destroyed before it has the answer never calls `reply`. What
+    // the caller lets the user do meanwhile is the caller's business.
+    // After a refusal the clock is unchanged (except after NoAnswer, where
+    // nobody knows). After a change the clock may show another date than
+    // the one asked for (a change applied only once the user authorised it,
+    // after midnight): ask Now() what it shows.
+    virtual void SetDate(const CalendarDate& date, DateChangeReply reply) = 0;
 };
 
 }  // namespace tapirel

@@ -26,8 +26,7 @@ _windows_real_wine() {  # windows-build
     local native="${TAPIREL_NATIVE_BUILD:-$ROOT/build/ci}"
     local status=0
     # The configuration of stage 10, so that its build folder is reused as it is.
-    cmake -S "$ROOT" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON \
-        -DTAPIREL_BUILD_BENCHMARKS=ON >/dev/null || status=$?
+    cmake -S "$ROOT" -B "$native" --preset ci >/dev/null || status=$?
     [ "$status" -ne 0 ] || cmake --build "$native" -j "$JOBS" --target real_wine_bridge_test || status=$?
     if [ "$status" -ne 0 ]; then
         echo "==> real Wine bridge build failed"
@@ -46,8 +45,7 @@ windows_stage() {
     local wine64
     wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 
-    if ! configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON -DTAPIREL_BUILD_GUI=OFF; then
+    if ! configure_and_build "$build" --preset windows; then
         echo "==> Windows cross build failed"
         TOTAL_FAILED=$((TOTAL_FAILED + 1))
         return 0

@@ -9,9 +9,7 @@ fuzz_stage() {
     local build="${TAPIREL_FUZZ_BUILD:-$ROOT/build/fuzz}"
     local seconds="${TAPIREL_FUZZ_SECONDS:-60}"
     local status=0
-    CXX=clang++-14 configure_and_build "$build" -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPIREL_WERROR=ON -DTAPIREL_BUILD_FUZZERS=ON \
-        -DTAPIREL_BUILD_GUI=OFF -DTAPIREL_BUILD_TESTS=OFF || status=$?
+    configure_and_build "$build" --preset fuzz || status=$?
     if [ "$status" -ne 0 ] || [ ! -s "$build/fuzz/harnesses.txt" ]; then
         echo "==> fuzz build failed"
         TOTAL_FAILED=$((TOTAL_FAILED + 1))

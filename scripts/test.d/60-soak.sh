@@ -6,8 +6,9 @@ soak_stage() {
     local status=0
     cmake -S "$ROOT" -B "$build" --preset soak \
         -DTAPIREL_SOAK_SEED="${TAPIREL_SOAK_SEED:-20030928}" >/dev/null || status=$?
-    # Only the soak and what it links: the other tests run in other stages.
-    [ "$status" -ne 0 ] || cmake --build "$build" -j "$JOBS" --target tapirel_soak || status=$?
+    # Only the soak, the program's end with windows open, and what they
+    # link: the other tests run in other stages.
+    [ "$status" -ne 0 ] || cmake --build "$build" -j "$JOBS" --target tapirel_soak modal_chain_test || status=$?
     if [ "$status" -ne 0 ]; then
         echo "==> soak build failed"
         TOTAL_FAILED=$((TOTAL_FAILED + 1))

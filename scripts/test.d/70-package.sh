@@ -1,7 +1,8 @@
 # The Debian package, checked as a distribution would check it: built by
 # scripts/package, passed through lintian, installed with apt, started from
-# /usr/bin under a virtual X server, its installed desktop entry and
-# metainfo validated, then removed and purged leaving none of its files.
+# /usr/bin under a virtual X server, with and without what it only
+# recommends, its installed desktop entry and metainfo validated, then
+# removed and purged leaving none of its files.
 # Each step is one passed or failed test; a failed step does not stop the
 # stage, and the stage never leaves the package installed.
 ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}"
@@ -11,13 +12,14 @@ ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}"
 PACKAGE_LINTIAN_ACCEPTED=(initial-upload-closes-no-bugs)
 
 _package_installed_here=0
-_package_previous_exit_trap=""
 
 _package_is_installed() {
     dpkg-query -W -f='${db:Status-Abbrev}' tapirel-xp 2>/dev/null | grep -q '^ii'
 }
 
-# Removes and purges the package if this stage installed it, whatever happened.
+# Removes and purges the package if this stage installed it, whatever happened:
+# run by the stage itself, and again when the script ends (at_exit), where it
+# finds nothing left to do unless the stage was stopped half-way.
 _package_cleanup() {
     if [ "$_package_installed_here" -eq 1 ]; then
         as_root timeout 300 env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
@@ -67,6 +69,54 @@ wait "$pid" 2>/dev/null || true
 rm -rf "$home"
 '
 
+# Step 5. The files of qt6-translations-l10n cannot be removed for the check:
+# the build and other tests use them. They are hidden instead, by an empty
+# folder mounted over their folder in a mount namespace of the check's own,
+# which nothing outside it sees; there the program runs as an unprivileged
+# user (nobody, or the user running the tests). A machine that refuses mount
+# namespaces skips the check, or fails it under CI.
+_package_start_without_translations() {  # expected-class
+    local what="/usr/bin/tapirel-xp maps its window without qt6-translations-l10n"
+    local qm
+    qm="$(dpkg-query -L qt6-translations-l10n 2>/dev/null | grep -m 1 '/qtbase_fr\.qm$' || true)"
+    if [ -z "$qm" ]; then
+        # Not installed, so step 4 already started the program without it.
+        echo "==> package: qt6-translations-l10n is not installed; step 4 ran without it"
+        _package_count 0 "$what"
+        return 0
+    fi
+    if ! as_root unshare --mount --propagation private true 2>/dev/null; then
+        if [ -n "${CI:-}" ]; then
+            _package_count 1 "$what (no mount namespace on this machine)"
+        else
+            echo "==> package: $what: SKIPPED, this machine refuses mount namespaces (unshare --mount)"
+            TOTAL_SKIPPED=$((TOTAL_SKIPPED + 1))
+            _package_step=$SECONDS
+        fi
+        return 0
+    fi
+    local user=nobody
+    [ "$(id -u)" -eq 0 ] || user="$(id -un)"
+    local report status=0
+    report="$(as_root timeout 90 unshare --mount --propagation private bash -c '
+        folder="$1"; user="$2"; script="$3"
+        empty="$(mktemp -d)"; chmod 0755 "$empty"; xlog="$(mktemp)"; chmod 0666 "$xlog"
+        mount --bind "$empty" "$folder" || exit 1
+        if [ -e "$folder/qtbase_fr.qm" ]; then echo "qtbase_fr.qm is still in $folder"; exit 1; fi
+        status=0
+        runuser -u "$user" -- xvfb-run -a -n $((100 + RANDOM % 800)) -e "$xlog" \
+            -s "-screen 0 1024x768x24 -noreset" bash -c "$script" || status=$?
+        [ "$status" -eq 0 ] || { echo "the X server said:"; cat "$xlog"; }
+        umount "$folder"; rm -rf "$empty" "$xlog"
+        exit "$status"' _ "$(dirname "$qm")" "$user" "$_package_start_script" 2>&1)" || status=$?
+    if [ "$status" -ne 0 ] || [ -z "$1" ] || ! grep -qx "class=$1" <<<"$report"; then
+        echo "$report"
+        echo "expected a window of class '$1', started as $user with $(dirname "$qm") empty"
+        status=1
+    fi
+    _package_count "$status" "$what"
+}
+
 package_stage() {
     local started=$SECONDS
     _package_step=$SECONDS
@@ -93,8 +143,7 @@ package_stage() {
     _package_count "$status" "lintian"
 
     # 3. apt installs it with what it depends on and recommends.
-    _package_previous_exit_trap="$(trap -p EXIT)"
-    trap _package_cleanup EXIT
+    at_exit _package_cleanup
     status=0
     [ "$_apt_updated" -eq 1 ] || as_root timeout 300 apt-get update -qq || status=$?
     _package_installed_here=1
@@ -104,8 +153,6 @@ package_stage() {
     _package_count "$status" "apt-get install ./$(basename "$deb")"
     if [ "$status" -ne 0 ]; then
         _package_cleanup
-        trap - EXIT
-        [ -z "$_package_previous_exit_trap" ] || eval "$_package_previous_exit_trap"
         return 0
     fi
     local files desktop metainfo
@@ -134,7 +181,11 @@ package_stage() {
     rm -f "$xlog"
     _package_count "$status" "/usr/bin/tapirel-xp maps its window"
 
-    # 5. The desktop's validators accept the installed files: no output at all
+    # 5. Qt's own French texts (qt6-translations-l10n) are only recommended:
+    # with them hidden, the program maps its window all the same.
+    _package_start_without_translations "$wmclass"
+
+    # 6. The desktop's validators accept the installed files: no output at all
     # from desktop-file-validate, no error or warning from appstreamcli.
     status=0
     report=""
@@ -157,7 +208,7 @@ package_stage() {
     ! grep -qE '^[EW]: ' <<<"$report" || status=1
     _package_count "$status" "appstreamcli validate --no-net $metainfo"
 
-    # 6. Removing, then purging, leaves none of its files; its folders go
+    # 7. Removing, then purging, leaves none of its files; its folders go
     # too, unless another package owns them or they hold files of others.
     status=0
     as_root timeout 300 env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q \
@@ -187,8 +238,6 @@ package_stage() {
     _package_count "$status" "apt-get remove and purge leave nothing behind"
 
     _package_cleanup
-    trap - EXIT
-    [ -z "$_package_previous_exit_trap" ] || eval "$_package_previous_exit_trap"
     echo "==> package stage: $((SECONDS - started)) s"
 }
 

@@ -355,7 +355,9 @@ private Q_SLOTS:
                     static_cast<frmAbout*>(third)->cmdOK()->click();
                 },
                 second);
+            // The About window opens from the event loop, after the item's trigger.
             item->trigger();
+            QTRY_VERIFY(aboutOnTop);
             modalAfterAbout = QApplication::activeModalWidget();
             second->close();
         });

@@ -3,6 +3,7 @@
 
 #include "app/CaptionButton.h"
 #include "app/CaptionFit.h"
+#include "tests/support/CaptionInk.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"
@@ -31,7 +32,11 @@ private Q_SLOTS:
         QCOMPARE(button.isWrapped(), wrapped);
         QCOMPARE(button.text(), caption);  // drawing wraps, the caption stays whole
         button.show();
-        QVERIFY(!button.grab().isNull());  // the wrapped path paints without fault
+        // As drawn: one line of ink, or two, all of it within the contents.
+        const testing::CaptionInk ink = testing::MeasureCaptionInk(&button);
+        QVERIFY(ink.pixels > 0);
+        QCOMPARE(ink.lines, wrapped ? 2 : 1);
+        QCOMPARE(ink.outside, 0);
     }
 
     // A caption that fits neither on one line nor wrapped is drawn in a
@@ -79,10 +84,16 @@ private Q_SLOTS:
         QCOMPARE(label.captionFont().pointSizeF() < design.pointSizeF(), shrunk);
         QCOMPARE(CaptionFits(label.captionFont(), label.contentsRect(), label.captionFlags(), caption), fits);
 
+        // As drawn: the caption's ink lies within the control's contents
+        // exactly when the caption fits; one too long even at the floor runs
+        // past them, centred on a button, to the right and down on a label.
         button.show();
         label.show();
-        QVERIFY(!button.grab().isNull());  // the smaller font paints without fault
-        QVERIFY(!label.grab().isNull());
+        for (QWidget* control : {static_cast<QWidget*>(&button), static_cast<QWidget*>(&label)}) {
+            const testing::CaptionInk ink = testing::MeasureCaptionInk(control);
+            QVERIFY(ink.pixels > 0);
+            QVERIFY2((ink.outside == 0) == fits, control->metaObject()->className());
+        }
     }
 
     // Every program button of the tools window shows its whole caption:

@@ -1,49 +1,39 @@
-// No caption of any window is cut: with the fonts the program ships with,
-// every button's and label's caption, as it is drawn, lies within the area
-// its control draws it in.
-#include <QAbstractButton>
-#include <QFontMetrics>
+// No caption of any window is cut or runs past its control: every button's
+// and label's caption, in the pixels of the text the control draws, lies
+// within the rectangle its control gives it (tests/support/CaptionInk.h).
+// Not measured with the font and flags the control chose: those choose the
+// drawing, and a drawing that ignored them would go unseen.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 
-#include "app/CaptionButton.h"
-#include "app/CaptionFit.h"
-#include "calculator/ReadoutLabel.h"
+#include "tests/support/CaptionInk.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/WindowGallery.h"
 
 using namespace tapirel;
+using tapirel::testing::CaptionInk;
 using tapirel::testing::GalleryWindow;
 
 namespace {
 
-// The font, flags and area a control draws its caption with.
-struct CaptionDrawing {
-    QFont font;
-    int flags = 0;
-    QRect area;
-};
+enum class ControlKind { Button, Label };
 
-CaptionDrawing DrawingOf(QWidget* control) {
-    if (auto* button = qobject_cast<CaptionButton*>(control)) {
-        return {button->captionFont(), button->captionFlags(), button->captionRect()};
-    }
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-        // A plain push button (a message box's) draws on one line, centred.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        return {button->font(), Qt::AlignCenter | Qt::TextShowMnemonic,
-                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button)};
-    }
-    if (auto* label = qobject_cast<CaptionLabel*>(control)) {
-        return {label->captionFont(), label->captionFlags(), label->contentsRect()};
-    }
-    auto* label = qobject_cast<QLabel*>(control);
-    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-    return {label->font(), flags, label->contentsRect()};
+bool IsOfKind(QWidget* control, ControlKind kind) {
+    return kind == ControlKind::Button ? qobject_cast<QPushButton*>(control) != nullptr
+                                       : qobject_cast<QLabel*>(control) != nullptr;
+}
+
+QString Describe(QWidget* control, const CaptionInk& ink) {
+    const auto rect = [](const QRect& r) {
+        return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("%1 \"%2\" (%3): %4 of %5 ink pixels outside; ink %6, caption's rectangle %7")
+        .arg(control->objectName(), control->property("text").toString(),
+             QString::fromLatin1(control->metaObject()->className()))
+        .arg(ink.outside)
+        .arg(ink.pixels)
+        .arg(rect(ink.bounds), rect(ink.area));
 }
 
 }  // namespace
@@ -61,9 +51,20 @@ private Q_SLOTS:
         QApplication::setStyle(originalStyle_);
     }
 
+    // Push buttons: the windows' CaptionButtons, which wrap and shrink a
+    // caption too wide, and the message boxes' own.
+    void buttonCaptionsInkOnlyTheirContents_data() { AllWindowsStylesAndSizes(); }
+    void buttonCaptionsInkOnlyTheirContents() { CheckEveryCaption(ControlKind::Button); }
+
+    // Labels: the windows' CaptionLabels, which shrink a caption too large,
+    // the calculator's readout, and the message boxes' text.
+    void labelCaptionsInkOnlyTheirContents_data() { AllWindowsStylesAndSizes(); }
+    void labelCaptionsInkOnlyTheirContents() { CheckEveryCaption(ControlKind::Label); }
+
+private:
     // Under both styles Qt always has, and at the default font size of the
     // test machine and of a desktop that sets a larger one.
-    void everyCaptionFitsItsControl_data() {
+    static void AllWindowsStylesAndSizes() {
         QTest::addColumn<GalleryWindow>("which");
         QTest::addColumn<QString>("style");
         QTest::addColumn<qreal>("defaultPointSize");
@@ -76,7 +77,8 @@ private Q_SLOTS:
             }
         }
     }
-    void everyCaptionFitsItsControl() {
+
+    void CheckEveryCaption(ControlKind kind) {
         QFETCH(GalleryWindow, which);
         QFETCH(QString, style);
         QFETCH(qreal, defaultPointSize);
@@ -86,25 +88,13 @@ private Q_SLOTS:
         QApplication::setFont(defaultFont);
         int captions = 0;
         QStringList problems;
-        const bool shown = testing::WithGalleryWindow(which, [&captions, &problems](QWidget* window) {
+        const bool shown = testing::WithGalleryWindow(which, [&](QWidget* window) {
             for (QWidget* control : testing::CaptionedControls(window)) {
-                // The calculator's readout has a way of its own with numbers
-                // too long for it (smaller, then cut on the left with the
-                // whole number in its tooltip), tested with the calculator.
-                if (dynamic_cast<ReadoutLabel*>(control)) continue;
+                if (!IsOfKind(control, kind)) continue;
                 ++captions;
-                const CaptionDrawing drawing = DrawingOf(control);
-                const QString text = control->property("text").toString();
-                const QRect needed = QFontMetrics(drawing.font).boundingRect(drawing.area, drawing.flags, text);
-                if (!drawing.area.contains(needed)) {
-                    problems << QStringLiteral("%1 \"%2\" needs %3x%4 at %5 pt, has %6x%7")
-                                    .arg(control->objectName(), text)
-                                    .arg(needed.width())
-                                    .arg(needed.height())
-                                    .arg(drawing.font.pointSizeF())
-                                    .arg(drawing.area.width())
-                                    .arg(drawing.area.height());
-                }
+                const CaptionInk ink = testing::MeasureCaptionInk(control);
+                // A control that draws no caption has no ink outside either: it fails too.
+                if (ink.pixels == 0 || ink.outside > 0) problems << Describe(control, ink);
             }
         });
         QVERIFY(shown);
@@ -112,7 +102,6 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n    "))));
     }
 
-private:
     QFont originalFont_;
     QString originalStyle_;
 };

@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix and checks that the program would
 # appear in a desktop's menu and carries what a distribution asks of it:
 # binary, desktop entry, metainfo and icons under the application id, the
-# manual page, the licence and the changelog.
+# manual page in English and in French, the licence and the changelog.
 # Run by CTest with -DBUILD_DIR=... -DPREFIX=... -DDATADIR=... -DMANDIR=...
 # -DVERSION=... -DAPP_ID=... -DICON_SOURCES=<folder of the padlock pictures>
 cmake_minimum_required(VERSION 3.25)
@@ -17,8 +17,9 @@ set(share "${PREFIX}/${DATADIR}")
 set(desktop "${share}/applications/${APP_ID}.desktop")
 set(metainfo "${share}/metainfo/${APP_ID}.metainfo.xml")
 set(doc "${share}/doc/tapirel-xp")
-foreach(path "${PREFIX}/bin/tapirel-xp" "${desktop}" "${metainfo}" "${PREFIX}/${MANDIR}/man1/tapirel-xp.1.gz"
-             "${doc}/copyright" "${doc}/changelog.Debian.gz")
+set(manpages "${PREFIX}/${MANDIR}/man1/tapirel-xp.1.gz" "${PREFIX}/${MANDIR}/fr/man1/tapirel-xp.1.gz")
+foreach(path "${PREFIX}/bin/tapirel-xp" "${desktop}" "${metainfo}" ${manpages} "${doc}/copyright"
+             "${doc}/changelog.Debian.gz")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -33,11 +34,20 @@ foreach(line "Exec=tapirel-xp" "Icon=${APP_ID}" "Name=Tapirel XP" "Type=Applicat
     message(FATAL_ERROR "desktop entry lacks ${line}")
   endif()
 endforeach()
+# Its texts are English, as the format expects of the untranslated keys, each
+# with its French translation.
+foreach(key GenericName Comment Keywords)
+  if(NOT entry MATCHES "(^|;)${key}=[^;]" OR NOT entry MATCHES "(^|;)${key}\\[fr\\]=")
+    message(FATAL_ERROR "desktop entry lacks ${key}, or ${key}[fr]")
+  endif()
+endforeach()
 
-# The metainfo names the same id and entry, and the release with its date.
+# The metainfo names the same id and entry, and the release with its date;
+# its summary is English, with a French translation.
 file(READ "${metainfo}" text)
 foreach(pattern "<id>${APP_ID}</id>" "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>"
-                "<release version=\"${VERSION}\" date=\"[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\"")
+                "<release version=\"${VERSION}\" date=\"[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\""
+                "<summary>[^<]+</summary>" "<summary xml:lang=\"fr\">[^<]+</summary>")
   if(NOT text MATCHES "${pattern}")
     message(FATAL_ERROR "metainfo lacks ${pattern}")
   endif()
@@ -81,7 +91,7 @@ endforeach()
 # The manual page and the changelog are compressed without a time stamp, so
 # that two builds of the same sources give the same files: gzip's magic
 # (1f8b), deflate (08), then four bytes of modification time, all zero.
-foreach(gz "${PREFIX}/${MANDIR}/man1/tapirel-xp.1.gz" "${doc}/changelog.Debian.gz")
+foreach(gz ${manpages} "${doc}/changelog.Debian.gz")
   file(READ "${gz}" header LIMIT 8 HEX)
   if(NOT header MATCHES "^1f8b08..00000000$")
     message(FATAL_ERROR "${gz} is not gzip without a time stamp (${header})")

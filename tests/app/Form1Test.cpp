@@ -236,8 +236,12 @@ private Q_SLOTS:
             modal->close();
         });
         QSignalSpy clicks(box, &tapirel::PictureBox::clicked);
+        // The press is answered at once, before the window opens: a screen
+        // reader is not kept waiting until the window is closed again.
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(opened.isEmpty());
+        QTRY_COMPARE(clicks.count(), 1);
         QCOMPARE(opened, opens);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }

@@ -572,7 +572,9 @@ private Q_SLOTS:
                     about->close();
                 },
                 calculator);
+            // The About window opens from the event loop, after the item's trigger.
             calculator->a_prpos()->trigger();
+            QTRY_VERIFY(aboutOverCalculator);
             calculatorBackOnTop = QApplication::activeModalWidget() == calculator;
             calculator->Command1()->click();
         });

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -61,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{kToEuros, "0,03279784", "0"},         // just below half a cent
                       ConversionCase{kToEuros, "-0,03279786", "-0,01"}));  // just beyond, downward
 
-// The forms TextToNumber reads, and amounts at the edges of exact arithmetic.
+// The forms TextToNumber reads, tiny amounts, and results past 10^15.
 INSTANTIATE_TEST_SUITE_P(
     TextForms, ConvertTest,
     ::testing::Values(ConversionCase{kToFrancs, "007", "45,92"},   // leading zeros
@@ -76,37 +75,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{kToFrancs, "0E+999999999", "0"},
                       // 13 digits of euros: exact cents still in plain digits.
                       ConversionCase{kToFrancs, "1234567890123,45", "8098234495017,08"},
-                      // Past 10^15 the result is written in the exponent form.
+                      // Just below 10^15, the last cent written too; past it the
+                      // result is written in the exponent form.
+                      ConversionCase{kToFrancs, "115000000000001", "754350550000006,56"},
+                      ConversionCase{kToFrancs, "152449017237410", "999999999999997,51"},
+                      ConversionCase{kToFrancs, "152449017237411", "1,0000000000000041E+15"},
                       ConversionCase{kToFrancs, "1E+30", "6,55957E+30"},
                       ConversionCase{kToEuros, "6,55957E+30", "1E+30"},
-                      // Thirty-one significant digits, the longest exact text.
                       ConversionCase{kToFrancs, "1000000000000000000000000000,005", "6,55957E+27"},
                       ConversionCase{kToEuros, "0,0000000000000000000000000000001", "0"}));
 
-// Beyond 31 significant digits or 10^31, the four double steps answer.
-class FallbackTest : public ::testing::TestWithParam<ConversionCase> {};
+// Amounts with more digits than a double holds, and near the top of its
+// range: converted on their digits all the same.
+INSTANTIATE_TEST_SUITE_P(
+    LongAndLarge, ConvertTest,
+    ::testing::Values(ConversionCase{kToFrancs, "1,00000000000000000000000000000001",
+                                     "6,56"},  // 33 digits
+                                               // Exactly 1,52449017237410379...E+299 euros; the double
+                                               // quotient of the four steps ends in ...104E+299.
+                      ConversionCase{kToEuros, "1E+300", "1,5244901723741038E+299"},
+                      ConversionCase{kToFrancs, "1E+200", "6,55957E+200"},
+                      // Near the top of the double range: a result of 1,3E+308 still fits.
+                      ConversionCase{kToFrancs, "2E+307", "1,311914E+308"},
+                      ConversionCase{kToFrancs, "-2,7E+307", "-1,7710839E+308"}));
 
-TEST_P(FallbackTest, AgreesWithTheFourSteps) {
-    const auto& c = GetParam();
-    const ConversionResult exact = Convert(c.direction, c.source);
-    const ConversionResult steps = ConvertByFourSteps(c.direction, c.source);
-    ASSERT_TRUE(exact.converted);
-    ASSERT_TRUE(steps.converted);
-    EXPECT_EQ(exact.text, steps.text);
-    EXPECT_EQ(exact.text, c.expected);
-}
+// A hair away from an exact half cent, by 10^-28 to 10^-200 either way, with
+// either sign, in both directions: the digits far down decide the cent.
+// Expected cents worked out with exact fractions by half_cent_cases.py.
+const std::vector<ConversionCase> kNearHalfCents = {
+#include "HalfCentCases.inc"
+};
 
-INSTANTIATE_TEST_SUITE_P(BeyondExact, FallbackTest,
-                         ::testing::Values(ConversionCase{kToFrancs, "1,00000000000000000000000000000001",
-                                                          "6,56"},  // 33 digits
-                                           ConversionCase{kToEuros, "1E+300", "1,524490172374104E+299"},
-                                           ConversionCase{kToFrancs, "1E+200", "6,55957E+200"},
-                                           // Near the top of the double range the product by 100 of
-                                           // the rounding step would overflow; the amount is whole anyway.
-                                           ConversionCase{kToFrancs, "2E+307", "1,311914E+308"}));
+INSTANTIATE_TEST_SUITE_P(NearHalfCents, ConvertTest, ::testing::ValuesIn(kNearHalfCents));
 
-// The four double steps keep the converter's original results; they only
-// miss the exact half cents, which Convert computes exactly.
+// The four double steps keep the converter's original results; Convert
+// leaves them where binary arithmetic misses the exact value.
 class FourStepsTest : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(FourStepsTest, GivesTheTargetText) {
@@ -117,9 +120,11 @@ TEST_P(FourStepsTest, GivesTheTargetText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, FourStepsTest, ::testing::ValuesIn(kExamples));
-// The binary product falls just short of the half cent.
-INSTANTIATE_TEST_SUITE_P(BinaryHalfCent, FourStepsTest,
-                         ::testing::Values(ConversionCase{kToFrancs, "11500", "75435,05"}));
+// The binary product falls just short of the half cent; the double quotient
+// is not the one nearest the exact quotient.
+INSTANTIATE_TEST_SUITE_P(Doubles, FourStepsTest,
+                         ::testing::Values(ConversionCase{kToFrancs, "11500", "75435,05"},
+                                           ConversionCase{kToEuros, "1E+300", "1,524490172374104E+299"}));
 
 struct FailureCase {
     ConversionDirection direction;
@@ -158,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{kToEuros, std::string(400, '9'), ConversionFailure::OutOfRange},
                       // The amount reads, but its value in francs is beyond double range.
                       FailureCase{kToFrancs, "1E+308", ConversionFailure::OutOfRange},
-                      FailureCase{kToFrancs, "-1,7E+308", ConversionFailure::OutOfRange}));
+                      FailureCase{kToFrancs, "-1,7E+308", ConversionFailure::OutOfRange},
+                      FailureCase{kToFrancs, "2,7406E+307", ConversionFailure::OutOfRange}));  // 1,79772E+308
 
 // Texts with long runs of digits and large exponents: the amount converted is
 // the one the text writes, or the text is refused as TextToNumber refuses it.
@@ -204,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
         LongTextCase{"NegativeExponentBeyond64Bits", kToFrancs, "1" + Zeros(2000) + "E-99999999999999999999", "0"},
         LongTextCase{"ExponentBeyond64Bits", kToFrancs, "1E+99999999999999999999", ""},
         LongTextCase{"RunThenExponentBeyond64Bits", kToEuros, "0," + Zeros(2000) + "1E+99999999999999999999", ""},
-        LongTextCase{"RunBackBeyondRange", kToFrancs, "0," + Zeros(100500) + "1E+100810", ""}),
+        LongTextCase{"RunBackBeyondRange", kToFrancs, "0," + Zeros(100500) + "1E+100810", ""},
+        // A hundred thousand significant digits, through the long
+        // multiplication and division, with the tie decided by the last one.
+        LongTextCase{"HalfCentTailAfterALongRun", kToFrancs, "11500," + Zeros(100000) + "1", "75435,06"},
+        LongTextCase{"BelowHalfCentAfterALongRun", kToFrancs, "-11499," + std::string(100000, '9'), "-75435,05"},
+        LongTextCase{"FrancsHalfCentTailAfterALongRun", kToEuros, "-80,97789165" + Zeros(100000) + "1", "-12,35"},
+        LongTextCase{"FrancsBelowHalfCentAfterALongRun", kToEuros, "80,97789164" + std::string(100000, '9'), "12,34"}),
     [](const ::testing::TestParamInfo<LongTextCase>& param) { return std::string(param.param.name); });
 
 // An amount given in units of 10^-decimals, written as a user types it.
@@ -256,109 +268,6 @@ TEST(ConvertAgreement, FrancsInCentsAgreeWithTheFourSteps) {
         ASSERT_TRUE(exact.converted && steps.converted) << text;
         EXPECT_EQ(exact.text, steps.text) << text;
     }
-}
-
-// The 128-bit integer the exact conversion computes in, against values
-// worked out independently: carries between the halves, products that fill
-// both, wrapping modulo 2^128 as an unsigned integer does.
-constexpr UInt128 U(std::uint64_t high, std::uint64_t low) { return UInt128::FromHalves(high, low); }
-constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFF;
-
-}  // namespace
-
-// Where the test framework looks for it: beside UInt128, not in this file's own namespace.
-void PrintTo(const UInt128& value, std::ostream* out) {
-    char text[48];
-    std::snprintf(text, sizeof text, "0x%016llX'%016llX", static_cast<unsigned long long>(value.High()),
-                  static_cast<unsigned long long>(value.Low()));
-    *out << text;
-}
-
-namespace {
-
-struct SumCase {
-    UInt128 a;
-    UInt128 b;
-    UInt128 sum;
-};
-
-class UInt128Sum : public ::testing::TestWithParam<SumCase> {};
-
-TEST_P(UInt128Sum, IsTheSumModulo2To128) {
-    EXPECT_EQ(GetParam().a + GetParam().b, GetParam().sum);
-    EXPECT_EQ(GetParam().b + GetParam().a, GetParam().sum);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Known, UInt128Sum,
-    ::testing::Values(SumCase{U(0, kAllOnes), U(0, 1), U(1, 0)},  // carry into the high half
-                      SumCase{U(0, kAllOnes), U(0, kAllOnes), U(1, kAllOnes - 1)},
-                      SumCase{U(kAllOnes, kAllOnes), U(0, 1), U(0, 0)},  // wraps
-                      SumCase{U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes), U(kAllOnes, kAllOnes - 1)},
-                      // 10^38 + 10^38
-                      SumCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), U(0x4B3B4CA85A86C47A, 0x098A224000000000),
-                              U(0x96769950B50D88F4, 0x1314448000000000)}));
-
-struct ProductCase {
-    UInt128 a;
-    std::uint64_t b;
-    UInt128 product;
-};
-
-class UInt128Product : public ::testing::TestWithParam<ProductCase> {};
-
-TEST_P(UInt128Product, IsTheProductModulo2To128) { EXPECT_EQ(GetParam().a * GetParam().b, GetParam().product); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Known, UInt128Product,
-    ::testing::Values(ProductCase{U(0, kAllOnes), kAllOnes, U(kAllOnes - 1, 1)},  // the largest 64 by 64 bits
-                      ProductCase{U(0, 0xFFFFFFFF), 0xFFFFFFFF, U(0, 0xFFFFFFFE00000001)},
-                      ProductCase{U(0, 0x100000001), 0xFFFFFFFF00000001, U(0x100000000, 1)},
-                      // 10^19 * 10^19 = 10^38
-                      ProductCase{U(0, 0x8AC7230489E80000), 0x8AC7230489E80000,
-                                  U(0x4B3B4CA85A86C47A, 0x098A224000000000)},
-                      ProductCase{U(1, 0), 3, U(3, 0)},
-                      // 123456789012345678901234567890 * 655957
-                      ProductCase{U(0x18EE90FF6, 0xC373E0EE4E3F0AD2), 655957, U(0xF98BCE525DCFC, 0x968A9A32E5383BBA)},
-                      ProductCase{U(0x8000000000000000, 0), 2, U(0, 0)},  // wraps
-                      ProductCase{U(kAllOnes, kAllOnes), kAllOnes, U(kAllOnes, 1)},
-                      ProductCase{U(0x1234, 0x5678), 0, U(0, 0)}));
-
-struct DivisionCase {
-    UInt128 dividend;
-    std::uint32_t divisor;
-    UInt128 quotient;
-    std::uint32_t remainder;
-};
-
-class UInt128Division : public ::testing::TestWithParam<DivisionCase> {};
-
-TEST_P(UInt128Division, GivesQuotientAndRemainder) {
-    const auto& c = GetParam();
-    const UInt128::Division result = c.dividend.DivMod(c.divisor);
-    EXPECT_EQ(result.quotient, c.quotient);
-    EXPECT_EQ(result.remainder, c.remainder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Known, UInt128Division,
-    ::testing::Values(
-        DivisionCase{U(kAllOnes, kAllOnes), 10, U(0x1999999999999999, 0x9999999999999999), 5},
-        // 10^38 by the rate's digits and by a hundred
-        DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 655957, U(0x7842D577628, 0x05B6DF0201DB5DF1), 257275},
-        DivisionCase{U(0x4B3B4CA85A86C47A, 0x098A224000000000), 100, U(0xC097CE7BC90715, 0xB34B9F1000000000), 0},
-        DivisionCase{U(kAllOnes, kAllOnes), 0xFFFFFFFF, U(0x100000001, 0x100000001), 0},
-        DivisionCase{U(1, 0), 3, U(0, 0x5555555555555555), 1},  // a remainder carried across halves
-        DivisionCase{U(0x100000000, 5), 2147483659, U(1, 0xFFFFFFD4000003C7), 2147473016},
-        DivisionCase{U(0, 12345), 1, U(0, 12345), 0}, DivisionCase{U(0, 0), 7, U(0, 0), 0}));
-
-TEST(UInt128Order, HighHalfFirst) {
-    EXPECT_LT(U(0, kAllOnes), U(1, 0));
-    EXPECT_LT(U(1, 0), U(1, 1));
-    EXPECT_GT(U(2, 0), U(1, kAllOnes));
-    EXPECT_EQ(U(0, 7), UInt128(7));
-    EXPECT_NE(U(1, 7), UInt128(7));
-    EXPECT_LE(U(3, 3), U(3, 3));
 }
 
 }  // namespace

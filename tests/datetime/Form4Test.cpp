@@ -36,10 +36,7 @@ const QString kInvalid = QStringLiteral("Vous n'avez pas entré une date valide.
 class RefusingClock : public testing::FakeClock {
 public:
     explicit RefusingClock(DateChangeRefusal reason) : reason_(reason) {}
-    DateChangeResult SetDate(const CalendarDate& date) override {
-        setCalls.push_back(date);
-        throw DateChangeError(reason_, "refused");
-    }
+    DateChangeAnswer Decide(const CalendarDate&) override { return DateChangeAnswer::Refused(reason_, "refused"); }
 
 private:
     DateChangeRefusal reason_;
@@ -51,10 +48,9 @@ private:
 class LandingClock : public testing::FakeClock {
 public:
     LandingClock(LocalDateTime after, DateChangeResult result) : after_(after), result_(result) {}
-    DateChangeResult SetDate(const CalendarDate& date) override {
-        setCalls.push_back(date);
+    DateChangeAnswer Decide(const CalendarDate&) override {
         now = after_;
-        return result_;
+        return DateChangeAnswer::Took(result_);
     }
 
 private:
@@ -457,7 +453,7 @@ private Q_SLOTS:
             },
             &window);
         window.AboutItem()->trigger();
-        QVERIFY(sawAbout);
+        QTRY_VERIFY(sawAbout);
         QCOMPARE(aboutParent, &window);
         QVERIFY(window.isVisible());
     }

@@ -153,10 +153,12 @@ private Q_SLOTS:
             QAction* item = MenuItem(second, QStringLiteral("A Propos de"));
             QVERIFY(item);
             item->trigger();
+            QTRY_VERIFY(reached);
             second->close();
         });
         if (opener == QLatin1String("aproposde")) {
             form.HelpAbout()->trigger();
+            QTRY_VERIFY(reached);
         } else {
             auto* picture = form.findChild<PictureBox*>(opener);
             QVERIFY(picture);

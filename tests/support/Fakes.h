@@ -3,6 +3,7 @@
 // read or changed by a test.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,15 +67,41 @@ public:
 class FakeClock : public SystemClock {
 public:
     LocalDateTime Now() override { return now; }
-    DateChangeResult SetDate(const CalendarDate& date) override {
+    // Answers at once, or, with `hold`, only when the test calls Release(),
+    // as a time service waiting for the user's authorisation does.
+    void SetDate(const CalendarDate& date, DateChangeReply reply) override {
         setCalls.push_back(date);
-        if (refuse) throw DateChangeError("refused");
-        now.date = date;
-        return DateChangeResult::Done;
+        if (hold) {
+            held = [this, date, reply] { reply(Decide(date)); };
+            return;
+        }
+        reply(Decide(date));
     }
+    // Gives the held change its answer; false when none was waiting.
+    bool Release() {
+        auto answer = std::move(held);
+        held = nullptr;
+        if (!answer) return false;
+        answer();
+        return true;
+    }
+    bool Holding() const { return static_cast<bool>(held); }
+
     LocalDateTime now{{2003, 9, 28}, 14, 15, 0};
     std::vector<CalendarDate> setCalls;
     bool refuse = false;
+    bool hold = false;
+
+protected:
+    // What the system answers; the clock moves only on a change it took.
+    virtual DateChangeAnswer Decide(const CalendarDate& date) {
+        if (refuse) return DateChangeAnswer::Refused(DateChangeRefusal::Failed, "refused");
+        now.date = date;
+        return DateChangeAnswer::Took(DateChangeResult::Done);
+    }
+
+private:
+    std::function<void()> held;
 };
 
 // A registry of exact bytes. Key paths and value names compare without

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for the headless window tests.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -107,6 +109,44 @@ inline void AnswerNextMessage(SeenMessage& seen, QWidget* current = nullptr,
         },
         current);
 }
+
+// The accessible description of `object`, as the accessibility bus hands
+// it to a screen reader.
+inline QAccessibleInterface* Accessible(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+// The menu item of `window` captioned `caption`, on its menu bar or in one
+// of its menus, as a screen reader reaches it: through the menu bar's
+// accessible children. Null when there is none.
+inline QAccessibleInterface* AccessibleMenuItem(QWidget* window, const QString& caption) {
+    QAccessibleInterface* bar = Accessible(window->findChild<QMenuBar*>());
+    if (!bar) return nullptr;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* item = bar->child(i);
+        if (!item) continue;
+        if (item->text(QAccessible::Name) == caption) return item;
+        for (int j = 0; j < item->childCount(); ++j) {
+            QAccessibleInterface* menu = item->child(j);
+            for (int k = 0; menu && k < menu->childCount(); ++k) {
+                QAccessibleInterface* sub = menu->child(k);
+                if (sub && sub->text(QAccessible::Name) == caption) return sub;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A screen reader's action on a control, through its accessible
+// description; false when the control offers no such action.
+inline bool ActAccessibly(QAccessibleInterface* control, const QString& action) {
+    if (!control || !control->actionInterface()) return false;
+    if (!control->actionInterface()->actionNames().contains(action)) return false;
+    control->actionInterface()->doAction(action);
+    return true;
+}
+inline bool PressAccessibly(QAccessibleInterface* control) {
+    return ActAccessibly(control, QAccessibleActionInterface::pressAction());
+}
+inline bool PressAccessibly(QObject* control) { return PressAccessibly(Accessible(control)); }
 
 }  // namespace tapirel::testing
 

@@ -5,14 +5,11 @@
 #include <string>
 #include <system_error>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QEvent>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "app/platform/Diagnostics.h"
@@ -87,116 +84,71 @@ private:
     QDBusConnection connection_;
 };
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-    }
-}
+}  // namespace
 
-// While it lives, no window of the program takes input: as under a modal
-// box, but over every window, the caller's included. The input is dropped,
-// not held back, so that a click made while the desktop's prompt was open
-// does not act once it closes.
-class UserInputBlocker : public QObject {
+// One change on its way: the connection and the call to the time service,
+// and the bound on the wait. Owned by the backend, so that a backend
+// destroyed first takes its pending changes with it, unanswered.
+class LinuxSystemClock::PendingChange : public QObject {
 public:
-    UserInputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~UserInputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
-    UserInputBlocker(const UserInputBlocker&) = delete;
-    UserInputBlocker& operator=(const UserInputBlocker&) = delete;
+    PendingChange(QObject* owner, const QString& busAddress, std::function<void(const ServiceAnswer&)> done)
+        : QObject(owner), bus_(busAddress), done_(std::move(done)) {}
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (!IsUserInput(event->type())) return false;
-        // A close event left accepted would still close the window.
-        if (event->type() == QEvent::Close) event->ignore();
+    // Sends the request; false, with `failure` filled, when there is no bus to send it on.
+    bool Send(std::int64_t shiftSeconds, ServiceAnswer& failure) {
+        if (!bus_.get().isConnected()) {
+            const QDBusError error = bus_.get().lastError();
+            Diagnose(
+                DiagnosticTopic::Clock,
+                ("no connection to the bus: " + error.name() + QStringLiteral(": ") + error.message()).toStdString());
+            failure = {ServiceOutcome::Absent, DateChangeRefusal::NoService, error.message().toStdString()};
+            return false;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
+        // A shift relative to the clock, not an absolute time: the service
+        // reads the clock only once the user has authorised the change, so
+        // the time of day stays exact however long the authorisation prompt
+        // stayed open. An absolute time would put the clock back by that long.
+        call << qlonglong(shiftSeconds * kMicrosecondsPerSecond)  // usec_utc
+             << true                                              // relative
+             << true;                                             // interactive: the desktop may ask
+        call.setInteractiveAuthorizationAllowed(true);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.get().asyncCall(call, kReplyTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] { Finish(watcher->reply()); });
+        // The bus gives up at the same time; this bound holds whatever the bus does.
+        limit_.setSingleShot(true);
+        connect(&limit_, &QTimer::timeout, this, [this] {
+            Finish(QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                             QStringLiteral("no answer from the time service in time")));
+        });
+        limit_.start(kReplyTimeoutMs);
         return true;
     }
+
+private:
+    void Finish(const QDBusMessage& reply) {
+        if (finished_) return;
+        finished_ = true;
+        limit_.stop();
+        ServiceAnswer answer;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            // The message box only tells the kind of refusal; the exact error is for whoever looks into it.
+            Diagnose(DiagnosticTopic::Clock,
+                     ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") + reply.errorMessage())
+                         .toStdString());
+            answer = ReadServiceError(reply.errorName(), reply.errorMessage());
+        }
+        // Deleted only once control is back in the event loop: the answer
+        // may show a box, whose own event loop runs inside this call.
+        deleteLater();
+        done_(answer);
+    }
+
+    BusConnection bus_;
+    std::function<void(const ServiceAnswer&)> done_;
+    QTimer limit_;
+    bool finished_ = false;
 };
-
-// Waits for the time service's answer, which comes only once the user has
-// answered the desktop's authorisation prompt. The event loop turns
-// meanwhile, so the windows repaint, but they take no input; at most
-// kReplyTimeoutMs.
-QDBusMessage WaitForReply(const QDBusPendingCall& pending) {
-    if (QCoreApplication::instance() == nullptr) {
-        QDBusPendingCall waited = pending;
-        waited.waitForFinished();
-        return waited.reply();
-    }
-    QDBusPendingCallWatcher watcher(pending);
-    if (!watcher.isFinished()) {
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        // The bus gives up at the same time; this bound holds whatever the bus does.
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(LinuxSystemClock::kReplyTimeoutMs);
-        UserInputBlocker blocker;
-        loop.exec();
-    }
-    if (!watcher.isFinished()) {
-        return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
-                                         QStringLiteral("no answer from the time service in time"));
-    }
-    return watcher.reply();
-}
-
-ServiceAnswer AskService(const QString& busAddress, std::int64_t shiftSeconds) {
-    BusConnection bus(busAddress);
-    if (!bus.get().isConnected()) {
-        const QDBusError error = bus.get().lastError();
-        Diagnose(DiagnosticTopic::Clock,
-                 ("no connection to the bus: " + error.name() + QStringLiteral(": ") + error.message()).toStdString());
-        return {ServiceOutcome::Absent, DateChangeRefusal::NoService, error.message().toStdString()};
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetTime"));
-    // A shift relative to the clock, not an absolute time: the service reads
-    // the clock only once the user has authorised the change, so the time of
-    // day stays exact however long the authorisation prompt stayed open. An
-    // absolute time would put the clock back by that long.
-    call << qlonglong(shiftSeconds * kMicrosecondsPerSecond)  // usec_utc
-         << true                                              // relative
-         << true;                                             // interactive: the desktop may ask
-    call.setInteractiveAuthorizationAllowed(true);
-    // The desktop's prompt is another program and takes input meanwhile.
-    const QDBusMessage reply = WaitForReply(bus.get().asyncCall(call, LinuxSystemClock::kReplyTimeoutMs));
-    if (reply.type() == QDBusMessage::ReplyMessage) return {};
-    // The message box only tells the kind of refusal; the exact error is for whoever looks into it.
-    Diagnose(DiagnosticTopic::Clock,
-             ("timedate1 SetTime: " + reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString());
-    return ReadServiceError(reply.errorName(), reply.errorMessage());
-}
-
-}  // namespace
 
 LinuxClockAccess NativeClockAccess() {
     return {[] {
@@ -209,40 +161,55 @@ LinuxClockAccess NativeClockAccess() {
 
 LinuxSystemClock::LinuxSystemClock(LinuxClockAccess access) : access_(std::move(access)) {}
 
+LinuxSystemClock::~LinuxSystemClock() = default;
+
 LocalDateTime LinuxSystemClock::Now() { return LocalFromUtcSeconds(access_.readClock().tv_sec); }
 
-DateChangeResult LinuxSystemClock::SetDate(const CalendarDate& date) {
+void LinuxSystemClock::SetDate(const CalendarDate& date, DateChangeReply reply) {
     const timespec now = access_.readClock();
     const std::int64_t shift = DateChangeShiftSeconds(now.tv_sec, date);
     if (now.tv_sec + shift <= 0) {
-        throw DateChangeError(DateChangeRefusal::OutOfRange, "the clock cannot go before 1970");
+        reply(DateChangeAnswer::Refused(DateChangeRefusal::OutOfRange, "the clock cannot go before 1970"));
+        return;
     }
-    const ServiceAnswer answer = AskService(access_.busAddress, shift);
-    switch (answer.outcome) {
-        case ServiceOutcome::Done:
-            return DateChangeResult::Done;
-        case ServiceOutcome::Absent:
-            SetDirectly(date);
-            return DateChangeResult::Done;
-        case ServiceOutcome::Refused:
-            break;
+    auto answered = [this, date, reply](const ServiceAnswer& answer) {
+        switch (answer.outcome) {
+            case ServiceOutcome::Done:
+                reply(DateChangeAnswer::Took(DateChangeResult::Done));
+                return;
+            case ServiceOutcome::Absent:
+                reply(SetDirectly(date));
+                return;
+            case ServiceOutcome::Refused:
+                break;
+        }
+        reply(DateChangeAnswer::Refused(answer.reason, answer.detail));
+    };
+    auto* change = new PendingChange(&pending_, access_.busAddress, answered);
+    ServiceAnswer failure;
+    if (!change->Send(shift, failure)) {
+        delete change;
+        answered(failure);
     }
-    throw DateChangeError(answer.reason, answer.detail);
 }
 
-void LinuxSystemClock::SetDirectly(const CalendarDate& date) {
+DateChangeAnswer LinuxSystemClock::SetDirectly(const CalendarDate& date) {
     // Read again: the attempt on the bus took time.
     timespec time = access_.readClock();
     time.tv_sec += DateChangeShiftSeconds(time.tv_sec, date);
     const int error = access_.setClock(time);
-    if (error == 0) return;
+    if (error == 0) return DateChangeAnswer::Took(DateChangeResult::Done);
     Diagnose(DiagnosticTopic::Clock,
              "clock_settime: errno " + std::to_string(error) + " (" + std::generic_category().message(error) + ")");
     if (error == EPERM) {
-        throw DateChangeError(DateChangeRefusal::NoService, "no time service, and no right to set the clock");
+        return DateChangeAnswer::Refused(DateChangeRefusal::NoService,
+                                         "no time service, and no right to set the clock");
     }
-    if (error == EINVAL) throw DateChangeError(DateChangeRefusal::OutOfRange, "the clock cannot hold this date");
-    throw DateChangeError(DateChangeRefusal::Failed, "clock_settime failed with error " + std::to_string(error));
+    if (error == EINVAL) {
+        return DateChangeAnswer::Refused(DateChangeRefusal::OutOfRange, "the clock cannot hold this date");
+    }
+    return DateChangeAnswer::Refused(DateChangeRefusal::Failed,
+                                     "clock_settime failed with error " + std::to_string(error));
 }
 
 std::unique_ptr<SystemClock> CreateNativeSystemClock() {

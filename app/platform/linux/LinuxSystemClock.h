@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 
+#include <QObject>
 #include <QString>
 
 #include "app/platform/SystemClock.h"
@@ -32,21 +33,27 @@ LinuxClockAccess NativeClockAccess();
 class LinuxSystemClock : public SystemClock {
 public:
     explicit LinuxSystemClock(LinuxClockAccess access);
+    ~LinuxSystemClock() override;
 
     LocalDateTime Now() override;
-    DateChangeResult SetDate(const CalendarDate& date) override;
+    // Answers from the event loop once the time service has answered; the
+    // clock is set directly only where no service is there to ask.
+    void SetDate(const CalendarDate& date, DateChangeReply reply) override;
 
     // How long to wait for the time service. The service answers only once
     // the user has answered the desktop's authorisation prompt, so this is
     // long enough to type a password, not the bus's usual 25 seconds.
-    // Meanwhile the event loop turns, so the windows repaint, but no window
-    // of the program takes input (SetDate returns only after the wait).
     static constexpr int kReplyTimeoutMs = 2 * 60 * 1000;
 
 private:
-    void SetDirectly(const CalendarDate& date);
+    class PendingChange;
+
+    DateChangeAnswer SetDirectly(const CalendarDate& date);
 
     LinuxClockAccess access_;
+    // The changes waiting for the service's answer: destroyed with the
+    // backend, and their answers with them.
+    QObject pending_;
 };
 
 }  // namespace tapirel

@@ -2,6 +2,7 @@
 #include "app/platform/NativePlatform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -155,6 +156,19 @@ public:
                 if (const int error = ::posix_spawn_file_actions_addclose(&actions_, fd)) return error;
             }
         }
+        // The three standard streams on /dev/null. The programs started are
+        // window programs with nothing to read from this program's input nor
+        // to write to its terminal. And Wine's background programs
+        // (wineserver, its services), which outlive the program started by
+        // seconds or for the whole session, inherit the streams they are
+        // given: a caller's pipe given to them would stay open after both
+        // programs ended, and whoever reads it to its end would wait for Wine.
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            const int mode = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+            if (const int error = ::posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", mode, 0)) {
+                return error;
+            }
+        }
         // Its own session: the terminal's Ctrl+C or hang-up for this program
         // does not reach the programs it started. No signal blocked and
         // every action the default: a signal this process ignores or blocks
@@ -290,9 +304,9 @@ StartCheck PosixStartedProgram::Check() {
     return {};
 }
 
-void PosixStartedProgram::WaitUntilCollected() const {
+bool PosixStartedProgram::WaitUntilCollected(std::chrono::milliseconds limit) const {
     std::unique_lock<std::mutex> lock(watch_->mutex);
-    watch_->collected.wait(lock, [this] { return watch_->done; });
+    return watch_->collected.wait_for(lock, limit, [this] { return watch_->done; });
 }
 
 PosixProgramStarter::PosixProgramStarter(WineEnvironment environment, std::chrono::milliseconds watchWindow)

@@ -3,7 +3,8 @@
 // Starting programs on a POSIX system: Windows paths ("C:\...") run under
 // Wine from the user's prefix, absolute Unix paths run directly. Either way
 // the program is executed itself, never through a shell, in a session of
-// its own, and collected by this process when it ends.
+// its own with its standard streams on /dev/null, and collected by this
+// process when it ends.
 #include <sys/types.h>
 
 #include <chrono>
@@ -33,9 +34,11 @@ public:
 
     StartCheck Check() override;
     pid_t pid() const { return pid_; }
-    // Blocks until the program has ended and been collected. For the tests,
-    // which need to know; the windows only ever call Check.
-    void WaitUntilCollected() const;
+    // Blocks until the program has ended and been collected, or `limit` has
+    // passed; true when it was collected. For the tests, which need to know
+    // and must not hang on a program that never ends; the windows only ever
+    // call Check.
+    [[nodiscard]] bool WaitUntilCollected(std::chrono::milliseconds limit) const;
 
 private:
     struct Watch;
@@ -88,7 +91,8 @@ struct SpawnedProcess {
 // Runs `arguments` (the first one an absolute path to the executable) with
 // `environment` ("NAME=value" entries) through posix_spawn, which is safe in
 // a process with threads: a new session, no signal blocked, every signal's
-// action the default one, standard streams shared and no other descriptor.
+// action the default one, standard input, output and error on /dev/null and
+// no other descriptor.
 // The caller owns the process: it must collect it (PosixStartedProgram does).
 SpawnedProcess SpawnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                             DescriptorClosing closing = DescriptorClosing::CloseFrom);

@@ -74,7 +74,19 @@ public:
         return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
     }
 
-    DateChangeResult SetDate(const CalendarDate& date) override {
+    // Windows answers at once, so the reply comes before SetDate returns.
+    void SetDate(const CalendarDate& date, DateChangeReply reply) override {
+        DateChangeAnswer answer;
+        try {
+            answer = DateChangeAnswer::Took(Change(date));
+        } catch (const DateChangeError& error) {
+            answer = DateChangeAnswer::Refused(error);
+        }
+        reply(answer);
+    }
+
+private:
+    DateChangeResult Change(const CalendarDate& date) {
         const SYSTEMTIME target = SameTimeOnDate(calls_.getLocalTime(), date);
         TimePrivilege privilege;
         // Windows turns local time into UTC with the daylight saving rule in
@@ -93,7 +105,6 @@ public:
         return DateChangeResult::Done;
     }
 
-private:
     WindowsClockCalls calls_;
 };
 

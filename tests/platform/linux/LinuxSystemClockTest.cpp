@@ -386,14 +386,24 @@ private:
         return calls;
     }
 
-    // Runs SetDate and gives the refusal reason, or nothing on success.
+    // Runs SetDate, waits (bounded) for its answer and gives the refusal
+    // reason, or nothing on success.
     static std::optional<DateChangeRefusal> SetDate(SystemClock& clock, const CalendarDate& date) {
-        try {
-            clock.SetDate(date);
-        } catch (const DateChangeError& error) {
-            return error.reason();
+        std::optional<DateChangeAnswer> answer;
+        int answers = 0;
+        clock.SetDate(date, [&](const DateChangeAnswer& given) {
+            ++answers;
+            answer = given;
+        });
+        const QDeadlineTimer deadline(kHelperWaitMs);
+        while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        if (!answer) {
+            qWarning("no answer to the date change");
+            return DateChangeRefusal::Failed;
         }
-        return std::nullopt;
+        if (answers != 1) qWarning("answered %d times", answers);
+        return answer->refusal;
     }
 
 private Q_SLOTS:
@@ -587,10 +597,13 @@ private Q_SLOTS:
     }
 
     // The desktop's password prompt stays open a while before the service
-    // answers. Meanwhile the date window's event loop turns (a timer fires,
-    // so it repaints), but the clicks and keys the user sends it, and its
-    // close box, do nothing, then or afterwards.
-    void windowTakesNoInputWhileTheServiceWaits() {
+    // answers. The backend does not wait for it: SetDate returns at once
+    // and the answer comes from the event loop. Meanwhile the date window
+    // is busy: it repaints, but the clicks, keys and accessible presses the
+    // user sends it, and its close box, do nothing, then or afterwards;
+    // above all a second change cannot start. Once the service answers, the
+    // first change ends with its message.
+    void windowTakesNothingWhileTheServiceWaits() {
         UseTimeZone(kParis);
         const QString gate = dir_.filePath(QStringLiteral("gate"));
         const QString arrived = dir_.filePath(QStringLiteral("arrived"));
@@ -607,52 +620,84 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // Acts once, while the service holds the call: it has arrived and is not answered yet.
-        bool turnedWhileWaiting = false;
-        QTimer during;
-        during.setInterval(5);
-        connect(&during, &QTimer::timeout, this, [&] {
-            if (turnedWhileWaiting || !QFile::exists(arrived) || QFile::exists(answered)) return;
-            turnedWhileWaiting = true;
-            QTest::mouseClick(window.Command1(), Qt::LeftButton);  // "Date ?"
-            QTest::keyClick(window.Command2(), Qt::Key_Space);     // "Heure ?"
-            QTest::mouseClick(window.Command4(), Qt::LeftButton);  // "Quitter"
-            window.close();                                        // as the close box does
-            QFile open(gate);
-            QVERIFY(open.open(QIODevice::WriteOnly));
-        });
-        during.start();
-
-        QString message;
         testing::OnNextModal(
-            [&message](QWidget* modal) {
+            [](QWidget* modal) {
                 auto* box = qobject_cast<QInputDialog*>(modal);
                 if (box == nullptr) {
                     modal->close();
                     return;
                 }
-                testing::OnNextModal(
-                    [&message](QWidget* next) {
-                        if (auto* shown = qobject_cast<QMessageBox*>(next)) message = shown->text();
-                        next->close();
-                    },
-                    box);
                 box->findChild<QLineEdit*>()->setText(QStringLiteral("05/01/2004"));
                 box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             },
             &window);
         window.Command3()->click();
-        during.stop();
+        // Back from the click with the change on its way, not answered.
+        QVERIFY(!QFile::exists(answered));
+        QVERIFY(window.isBusy());
+        QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
+        const QDeadlineTimer arrival(kHelperWaitMs);
+        while (!QFile::exists(arrived) && !arrival.hasExpired()) QTest::qWait(10);
+        QVERIFY2(QFile::exists(arrived), "the change never reached the time service");
 
-        QVERIFY2(turnedWhileWaiting, "no timer fired while the service held the call");
-        QVERIFY(QFile::exists(answered));
-        QVERIFY2(message.startsWith(QStringLiteral("La nouvelle date est")), qPrintable(message));
+        QTest::mouseClick(window.Command1(), Qt::LeftButton);  // "Date ?"
+        QTest::keyClick(window.Command2(), Qt::Key_Space);     // "Heure ?"
+        QTest::mouseClick(window.Command4(), Qt::LeftButton);  // "Quitter"
+        window.close();                                        // as the close box does
+        for (QWidget* button : {window.Command1(), window.Command2(), window.Command3(), window.Command4()}) {
+            testing::PressAccessibly(button);
+        }
+        testing::PressAccessibly(testing::AccessibleMenuItem(&window, QStringLiteral("A Propos de")));
+        QTest::qWait(300);                                     // longer than a pressed button shows pressed
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);  // no second input box, no About window
+        QVERIFY(window.isVisible());
+        QVERIFY(window.Label1()->text().isEmpty());
+        QVERIFY(window.Label2()->text().isEmpty());
+
+        testing::SeenMessage seen;
+        testing::AnswerNextMessage(seen, &window);
+        QFile open(gate);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.close();
+        const QDeadlineTimer reply(kHelperWaitMs);
+        while (!seen.shown && !reply.hasExpired()) QTest::qWait(10);
+
+        QVERIFY2(seen.text.startsWith(QStringLiteral("La nouvelle date est")), qPrintable(seen.text));
         QCOMPARE(SetTimeCalls().size(), std::size_t{1});
+        QVERIFY(!window.isBusy());
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
         // What the user sent meanwhile was dropped, not kept for later.
         QCoreApplication::processEvents();
         QVERIFY(window.Label1()->text().isEmpty());
         QVERIFY(window.Label2()->text().isEmpty());
         QVERIFY(window.isVisible());
+    }
+
+    // A backend destroyed (the program ending) before the service answers
+    // never calls back into the window that asked.
+    void answerAfterTheBackendIsGoneIsDropped() {
+        UseTimeZone(kParis);
+        const QString gate = dir_.filePath(QStringLiteral("late-gate"));
+        const QString arrived = dir_.filePath(QStringLiteral("late-arrived"));
+        const QString answered = dir_.filePath(QStringLiteral("late-answered"));
+        SetTimeAnswersOnceExists(gate, arrived, answered);
+        StandInClock real;
+        real.now = At(Utc("2003-09-28T12:15:00Z"));
+        int answers = 0;
+        {
+            LinuxSystemClock clock(real.Access(address_));
+            clock.SetDate(CalendarDate{2004, 1, 5}, [&answers](const DateChangeAnswer&) { ++answers; });
+            const QDeadlineTimer arrival(kHelperWaitMs);
+            while (!QFile::exists(arrived) && !arrival.hasExpired()) QTest::qWait(10);
+            QVERIFY(QFile::exists(arrived));
+        }
+        QFile open(gate);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.close();
+        const QDeadlineTimer reply(kHelperWaitMs);
+        while (!QFile::exists(answered) && !reply.hasExpired()) QTest::qWait(10);
+        QTest::qWait(100);
+        QCOMPARE(answers, 0);
     }
 
     // The bus and the stand-in service of a test process that is killed (by

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -415,6 +416,50 @@ INSTANTIATE_TEST_SUITE_P(Closing, CleanStart,
                                                                                              : "EachOpenOne");
                          });
 
+// This process's standard streams are pipes, as when a script runs the
+// program and reads its output; the program started gets /dev/null for all
+// three, so neither it nor what it leaves running (Wine's wineserver) holds
+// the script's pipes open.
+TEST_F(StarterFixture, StandardStreamsAreNotShared) {
+    const auto tool = prefix.root() / "outil";
+    // Read into variables before the redirection to the pipe, which would
+    // change the shell's own standard output.
+    WriteFile(tool,
+              "#!/bin/sh\n"
+              "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+              "printf '%s\\n' \"$in\" \"$out\" \"$err\" > '" +
+                  record.string() + "'\n");
+    MakeExecutable(tool);
+    PosixProgramStarter starter(Environment());
+
+    int pipes[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipes), 0);
+    int saved[3] = {-1, -1, -1};
+    for (int fd = 0; fd < 3; ++fd) {
+        saved[fd] = ::dup(fd);
+        ::dup2(pipes[fd == 0 ? 0 : 1], fd);
+    }
+    // Nothing is written between here and the streams' return, not even a
+    // test failure, which would go into the pipe.
+    std::unique_ptr<PosixStartedProgram> started;
+    std::string refusal;
+    try {
+        started = starter.Start(tool.string());
+    } catch (const ProgramStartError& error) {
+        refusal = error.what();
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        ::dup2(saved[fd], fd);
+        ::close(saved[fd]);
+    }
+    ::close(pipes[0]);
+    ::close(pipes[1]);
+    ASSERT_TRUE(started) << refusal;
+
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_TRUE(started->WaitUntilCollected(kStandInWait));
+}
+
 // The program is this process's child, collected when it ends: nothing is
 // left behind as a zombie, and its status was seen.
 TEST_F(StarterFixture, AnEndedProgramIsCollected) {
@@ -424,7 +469,7 @@ TEST_F(StarterFixture, AnEndedProgramIsCollected) {
     PosixProgramStarter starter(Environment());
 
     const auto started = starter.Start(tool.string());
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
 
     siginfo_t info{};
     errno = 0;
@@ -465,7 +510,7 @@ TEST_P(EarlyFailure, IsToldOnlyForAnErrorOfWineWithinTheWindow) {
 
     const auto started = starter.Start(row.underWine ? std::string(R"(C:\WINDOWS\regedit.exe)")
                                                      : (prefix.root() / "autre-bin" / "wine").string());
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
     const StartCheck check = started->Check();
 
     EXPECT_EQ(check.state, row.expected);
@@ -505,9 +550,12 @@ TEST_F(StarterFixture, ARunningProgramIsWatchedOnlyDuringTheWindow) {
     EXPECT_EQ(first->Check().state, StartState::Watching);
     EXPECT_EQ(second->Check().state, StartState::Settled);
 
+    // A wait with a limit gives up on a program that is still running.
+    EXPECT_FALSE(first->WaitUntilCollected(std::chrono::milliseconds(50)));
+
     WriteFile(end, "");
-    first->WaitUntilCollected();
-    second->WaitUntilCollected();
+    ASSERT_TRUE(first->WaitUntilCollected(kStandInWait));
+    ASSERT_TRUE(second->WaitUntilCollected(kStandInWait));
     EXPECT_EQ(first->Check().state, StartState::Settled);
 }
 
@@ -548,7 +596,7 @@ TEST_F(StartDiagnosis, TellsTheFoldersTriedAndWinesStatus) {
 
     environment.path = WineThat(*this, "exit 53");
     const auto started = PosixProgramStarter(environment).Start(R"(C:\WINDOWS\regedit.exe)");
-    started->WaitUntilCollected();
+    ASSERT_TRUE(started->WaitUntilCollected(kStandInWait));
     EXPECT_TRUE(Told("exit status 53"));
     EXPECT_TRUE(Told("WINEPREFIX=\"" + prefix.prefix().string() + "\""));
 }

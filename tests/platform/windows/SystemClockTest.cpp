@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -17,6 +18,17 @@
 
 namespace tapirel::testing {
 namespace {
+
+// The answer to one change; Windows answers before SetDate returns.
+DateChangeAnswer Change(SystemClock& clock, const CalendarDate& date) {
+    std::optional<DateChangeAnswer> answer;
+    clock.SetDate(date, [&answer](const DateChangeAnswer& given) {
+        EXPECT_FALSE(answer) << "answered twice";
+        answer = given;
+    });
+    EXPECT_TRUE(answer) << "no answer before SetDate returned";
+    return answer.value_or(DateChangeAnswer::Refused(DateChangeRefusal::Failed, "no answer"));
+}
 
 SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     SYSTEMTIME time{};
@@ -171,7 +183,9 @@ TEST_F(ClockCallsFixture, NowIsTheLocalTimeToTheSecond) {
 
 TEST_F(ClockCallsFixture, SetDateSetsTheNewDateAtTheTimeReadJustBefore) {
     const bool privilegeBefore = TimePrivilegeEnabled();
-    EXPECT_EQ(MakeClock()->SetDate({2004, 1, 5}), DateChangeResult::Done);
+    const DateChangeAnswer answer = Change(*MakeClock(), {2004, 1, 5});
+    EXPECT_FALSE(answer.refusal);
+    EXPECT_EQ(answer.result, DateChangeResult::Done);
 
     EXPECT_EQ(reads, 1);
     // Twice, the second time under the daylight saving rule of the new date.
@@ -184,12 +198,7 @@ TEST_F(ClockCallsFixture, SetDateSetsTheNewDateAtTheTimeReadJustBefore) {
 }
 
 TEST_F(ClockCallsFixture, ADateThatDoesNotExistNeverReachesTheClock) {
-    try {
-        MakeClock()->SetDate({2003, 2, 29});
-        ADD_FAILURE() << "accepted";
-    } catch (const DateChangeError& error) {
-        EXPECT_EQ(error.reason(), DateChangeRefusal::OutOfRange);
-    }
+    EXPECT_EQ(Change(*MakeClock(), {2003, 2, 29}).refusal, DateChangeRefusal::OutOfRange);
     EXPECT_TRUE(sets.empty());
 }
 
@@ -202,18 +211,13 @@ void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class ClockRefusalTest : public ClockCallsFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(ClockRefusalTest, BecomesADateChangeErrorAndPutsTheRightBack) {
+TEST_P(ClockRefusalTest, BecomesARefusalAndPutsTheRightBack) {
     const bool privilegeBefore = TimePrivilegeEnabled();
     setResult = GetParam().error;
-    try {
-        MakeClock()->SetDate({2004, 1, 5});
-        ADD_FAILURE() << "a refused change was reported as done";
-    } catch (const DateChangeError& error) {
-        EXPECT_EQ(error.reason(), GetParam().reason);
-        EXPECT_NE(std::string(error.what()).find("erreur Windows " + std::to_string(GetParam().error)),
-                  std::string::npos)
-            << error.what();
-    }
+    const DateChangeAnswer answer = Change(*MakeClock(), {2004, 1, 5});
+    EXPECT_EQ(answer.refusal, GetParam().reason) << "a refused change was reported as done";
+    EXPECT_NE(answer.detail.find("erreur Windows " + std::to_string(GetParam().error)), std::string::npos)
+        << answer.detail;
     EXPECT_EQ(sets.size(), 1u);
     EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
 }
@@ -240,11 +244,9 @@ class SecondCallFailureTest : public ClockCallsFixture, public ::testing::WithPa
 TEST_P(SecondCallFailureTest, TheDateChangedButTheTimeOfDayIsUnsure) {
     const bool privilegeBefore = TimePrivilegeEnabled();
     secondSetResult = GetParam().error;
-    try {
-        EXPECT_EQ(MakeClock()->SetDate({2004, 1, 5}), DateChangeResult::TimeOfDayUnsure);
-    } catch (const DateChangeError& error) {
-        ADD_FAILURE() << "a change the clock took was reported as refused: " << error.what();
-    }
+    const DateChangeAnswer answer = Change(*MakeClock(), {2004, 1, 5});
+    EXPECT_FALSE(answer.refusal) << "a change the clock took was reported as refused: " << answer.detail;
+    EXPECT_EQ(answer.result, DateChangeResult::TimeOfDayUnsure);
     ASSERT_EQ(sets.size(), 2u);
     for (const auto& call : sets) EXPECT_TRUE(SameMoment(call.target, SameTimeOnDate(now, {2004, 1, 5})));
     EXPECT_EQ(TimePrivilegeEnabled(), privilegeBefore);
@@ -272,12 +274,9 @@ TEST_F(ClockCallsFixture, WithoutTheRightTheClockIsNotAsked) {
                 !AdjustTokenPrivileges(token, FALSE, &removal, 0, nullptr, nullptr)) {
                 ExitProcess(10);
             }
-            try {
-                MakeClock()->SetDate({2004, 1, 5});
-            } catch (const DateChangeError& error) {
-                ExitProcess(error.reason() == DateChangeRefusal::NotAuthorised && sets.empty() ? 0 : 11);
-            }
-            ExitProcess(12);
+            const DateChangeAnswer answer = Change(*MakeClock(), {2004, 1, 5});
+            if (!answer.refusal) ExitProcess(12);
+            ExitProcess(*answer.refusal == DateChangeRefusal::NotAuthorised && sets.empty() ? 0 : 11);
         },
         ::testing::ExitedWithCode(0), "");
 }
