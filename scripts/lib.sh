@@ -41,8 +41,16 @@ PACKAGE_PACKAGES=(dpkg-dev)
 # validators, and an X server without a screen with tools to find windows
 # and read their properties.
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool x11-utils)
-# What scripts/screenshots adds: shrinking the pictures it writes.
-SCREENSHOT_PACKAGES=(optipng)
+# What the screen reader stage drives the program with: the accessibility
+# bus and the client library screen readers use (Debian's own Python), a
+# session bus, an X server with a window manager and a tool to read what it
+# offers, a headless Wayland compositor, and Qt's Wayland platform.
+SCREEN_READER_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin xvfb xauth x11-utils openbox weston
+                        qt6-wayland)
+# What scripts/screenshots adds: shrinking the pictures it writes, and
+# cutting the Wayland ones (taken with the screen reader's session) to
+# their windows.
+SCREENSHOT_PACKAGES=(optipng python3-pil "${SCREEN_READER_PACKAGES[@]}")
 
 # Fails, without building, when the configuration fails. Stages call it as
 # an `if` or `||` condition, where `set -e` does not stop at the failed
