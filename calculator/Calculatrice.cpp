@@ -13,6 +13,7 @@
 #include "app/CaptionButton.h"
 #include "app/FormControls.h"
 #include "app/WindowServices.h"
+#include "calculator/AmountBox.h"
 #include "calculator/ReadoutLabel.h"
 
 namespace tapirel {
@@ -57,7 +58,7 @@ QLabel* MakeAmountLabel(QWidget* parent, const char* name, const QString& captio
 }
 
 QLineEdit* MakeAmountBox(QWidget* parent, const char* name, const QString& prompt, int top, QLabel* label) {
-    auto* box = new QLineEdit(prompt, parent);
+    auto* box = new AmountBox(prompt, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(TwipsRect(2640, top, 3135, 495));
     // No length limit (a line edit otherwise stops at 32767 characters).

@@ -221,6 +221,54 @@ private Q_SLOTS:
         QVERIFY(fakes_.clock.setCalls.empty());
     }
 
+    // Under the About window, a screen reader cannot write into the
+    // converter's boxes either (nor through the same interface, once the
+    // calculator is on top again, can it be kept from doing so).
+    void converterBoxesBelowAboutTakeNoText_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("set text") << "set";
+        QTest::newRow("insert") << "insert";
+        QTest::newRow("replace") << "replace";
+        QTest::newRow("delete") << "delete";
+    }
+    void converterBoxesBelowAboutTakeNoText() {
+        QFETCH(QString, edit);
+        auto write = [edit](QLineEdit* box) {
+            QAccessibleInterface* accessible = tapirel::testing::Accessible(box);
+            QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+            if (edit == QLatin1String("set")) {
+                accessible->setText(QAccessible::Value, QStringLiteral("12,5"));
+            } else if (edit == QLatin1String("insert")) {
+                editable->insertText(0, QStringLiteral("12,5"));
+            } else if (edit == QLatin1String("replace")) {
+                editable->replaceText(0, 5, QStringLiteral("12,5"));
+            } else {
+                editable->deleteText(0, 5);
+            }
+        };
+        Form1 form(fakes_.services);
+        form.show();
+        QString belowAbout;
+        QString onTop;
+        QString before;
+        OpenChain(form, {QStringLiteral("Picture6"), true}, [&](QWidget* about, QWidget* below) {
+            auto* calculator = qobject_cast<tapirel::Calculatrice*>(below);
+            QVERIFY(calculator);
+            QVERIFY(tapirel::testing::Accessible(calculator->montanteuro())->editableTextInterface());
+            before = calculator->montanteuro()->text();
+            write(calculator->montanteuro());
+            belowAbout = calculator->montanteuro()->text();
+            about->close();
+            QTRY_COMPARE(QApplication::activeModalWidget(), below);
+            write(calculator->montanteuro());
+            onTop = calculator->montanteuro()->text();
+            below->close();
+        });
+        QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(belowAbout, before);
+        QVERIFY(onTop != before);
+    }
+
     // While the system decides on a date change, the date window is busy:
     // its buttons, its About item and its close box do nothing, whether
     // clicked, pressed by a screen reader or closed; the change cannot be
