@@ -80,6 +80,25 @@ int VisibleWindows() {
     return count;
 }
 
+// While it lives: should an action get through and open a window over
+// `top`, closes it from inside that window's own loop, and counts it.
+class ExtraWindowGuard {
+public:
+    ExtraWindowGuard(QWidget* top, int& count) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [top, &count] {
+            if (QWidget* other = QApplication::activeModalWidget(); other && other != top && other->isVisible()) {
+                ++count;
+                other->close();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
 // Longer than a pressed button shows pressed before its click.
 constexpr int kSettleMs = 300;
 
@@ -123,17 +142,7 @@ private Q_SLOTS:
         OpenChain(form, {picture, false}, [&](QWidget* top, QWidget*) {
             reached = true;
             windowsDuring = VisibleWindows();
-            // Should an action get through and open a window, this closes
-            // it from inside that window's own loop, and counts it.
-            QTimer guard;
-            guard.setInterval(1);
-            QObject::connect(&guard, &QTimer::timeout, [top, &extraWindows] {
-                if (QWidget* other = QApplication::activeModalWidget(); other && other != top && other->isVisible()) {
-                    ++extraWindows;
-                    other->close();
-                }
-            });
-            guard.start();
+            ExtraWindowGuard guard(top, extraWindows);
             if (action == QLatin1String("press Quitter")) {
                 QVERIFY(PressAccessibly(form.Quitter()));
             } else if (action == QLatin1String("press Fichier > Quitter")) {
@@ -191,15 +200,7 @@ private Q_SLOTS:
             reached = true;
             auto* calculator = qobject_cast<tapirel::Calculatrice*>(below);
             if (calculator) readoutBefore = calculator->Readout()->text();
-            QTimer guard;
-            guard.setInterval(1);
-            QObject::connect(&guard, &QTimer::timeout, [about, &extraWindows] {
-                if (QWidget* other = QApplication::activeModalWidget(); other && other != about && other->isVisible()) {
-                    ++extraWindows;
-                    other->close();
-                }
-            });
-            guard.start();
+            ExtraWindowGuard guard(about, extraWindows);
             for (auto* button : below->findChildren<QAbstractButton*>()) {
                 if (button->window() == below && PressAccessibly(button)) ++pressed;
             }
