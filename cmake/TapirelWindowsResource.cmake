@@ -1,9 +1,11 @@
-# The Windows resource script of the program file: its icon and its version
-# record, both from the one project() version. Include where a target needs it;
-# the RC language must be enabled (the top-level CMakeLists.txt does on Windows).
+# The Windows resource script of the program file: its icon, its version
+# record (from the one project() version) and its application manifest.
+# Include where a target needs it; the RC language must be enabled (the
+# top-level CMakeLists.txt does on Windows).
 include_guard(GLOBAL)
 
 set(TAPIREL_RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/padlock.ico")
+set(TAPIREL_RC_MANIFEST "${PROJECT_SOURCE_DIR}/packaging/windows/tapirel-xp.manifest")
 set(TAPIREL_RC_TITLE "${TAPIREL_APPLICATION_TITLE}")
 # The fixed record has four 16-bit numbers; the program's version has three,
 # the fourth (build) is 0.
@@ -17,11 +19,11 @@ endif()
 set(TAPIREL_RC_SCRIPT "${PROJECT_BINARY_DIR}/generated/tapirel-xp.rc")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/tapirel-xp.rc.in" "${TAPIREL_RC_SCRIPT}" @ONLY)
 
-# Links the icon and the version record into `target`, an executable.
+# Links the icon, the version record and the manifest into `target`, an executable.
 function(tapirel_windows_resource target)
   target_sources(${target} PRIVATE "${TAPIREL_RC_SCRIPT}")
-  # The resource compiler reads the icon, CMake does not see it: a new icon
-  # must rebuild the resource all the same.
+  # The resource compiler reads the icon and the manifest, CMake does not
+  # see them: a change to either must rebuild the resource all the same.
   set_property(SOURCE "${TAPIREL_RC_SCRIPT}" TARGET_DIRECTORY ${target}
-               APPEND PROPERTY OBJECT_DEPENDS "${TAPIREL_RC_ICON}")
+               APPEND PROPERTY OBJECT_DEPENDS "${TAPIREL_RC_ICON}" "${TAPIREL_RC_MANIFEST}")
 endfunction()

@@ -1,10 +1,12 @@
-// The version record and icon that the resource script puts into a program
-// file, read back from this test program, which carries the same script.
+// The version record, icon and manifest that the resource script puts into
+// a program file, read back from this test program, which carries the same
+// script.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,6 +129,49 @@ TEST(ProgramIcon, IsThePadlockIconWithEveryOneOfItsPictures) {
         has32 = has32 || (inGroup.width == 32 && inGroup.height == 32);
     }
     EXPECT_TRUE(has32) << "no 32 x 32 picture";
+}
+
+// The manifest as Windows' own loader read it when it started this program:
+// the process's default activation context holds its settings.
+TEST(ApplicationManifest, RunsWithTheUsersOwnRights) {
+    HANDLE context = nullptr;
+    ASSERT_TRUE(GetCurrentActCtx(&context)) << GetLastError();
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
+    SIZE_T written = 0;
+    const BOOL read =
+        QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, &written);
+    const DWORD error = GetLastError();
+    ReleaseActCtx(context);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+    EXPECT_EQ(level.UiAccess, 0u);
+}
+
+TEST(ApplicationManifest, AsksForPerMonitorScaling) {
+    wchar_t value[128] = {};
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                     L"dpiAwareness", value, std::size(value), &written))
+        << GetLastError();
+    EXPECT_EQ(Narrow(value), "PerMonitorV2, PerMonitor");
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware",
+                                     value, std::size(value), &written))
+        << GetLastError();
+    EXPECT_EQ(Narrow(value), "true/pm");
+}
+
+// Every Windows version the program is written for is named, the newest
+// included: one left out gets the older behaviour it asks for.
+TEST(ApplicationManifest, NamesEverySupportedWindowsVersion) {
+    const std::string manifest = ResourceBytes(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+    ASSERT_FALSE(manifest.empty()) << "no manifest in the program file";
+    for (const char* version : {"e2011457-1546-43c5-a5fe-008deee3d3f0",     // Vista
+                                "35138b9a-5d96-4fbd-8e2d-a2440225f93a",     // 7
+                                "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",     // 8
+                                "1f676c76-80e1-4239-95bb-83d0f6d0da78",     // 8.1
+                                "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {  // 10 and 11
+        EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + version + "}\"/>"), std::string::npos) << version;
+    }
 }
 
 }  // namespace
