@@ -183,7 +183,24 @@ ensure_windows_qt() {
         return 1
     }
     # Niced: the build takes both cores for a long time on a shared machine.
-    nice -n 10 cmake --build "$work/build" -j "${TAPIREL_QT_JOBS:-$JOBS}"
+    # Its thousand lines go to a log; the end of it is shown if it fails.
+    # Its thousand lines go to a log, with a line of progress each minute
+    # here, and the end of the log if it fails. Two hours at most.
+    local log="$work/build.log"
+    nice -n 10 timeout -k 30 7200 cmake --build "$work/build" -j "${TAPIREL_QT_JOBS:-$JOBS}" >"$log" 2>&1 &
+    local pid=$! status=0 ticks=0
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+        ticks=$((ticks + 1))
+        if [ $((ticks % 60)) -eq 0 ]; then
+            echo "==> Qt for Windows: step $(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1) after $((SECONDS - started)) s"
+        fi
+    done
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$log"
+        return 1
+    fi
     cmake --install "$work/build" >/dev/null
     # Qt's French texts ("Annuler", "Oui"): the same file as on Linux.
     mkdir -p "$staging/translations"

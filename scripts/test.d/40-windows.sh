@@ -1,22 +1,28 @@
-# The Windows side: everything without Qt cross-built with MinGW-w64 (the
-# window-free code, the Windows backends of program start, registry,
-# existence test and clock, the program file's resources) and its tests run
-# under wine64 against the real Windows calls, in a throw-away Wine prefix.
-# Then, in the same prefix, the native Linux backends against that real
-# Wine (tests/platform/wine/RealWineBridgeTest.cpp, label realwine).
-ensure_packages wine wine64 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
+# The Windows side: the whole program cross-built with MinGW-w64 against the
+# Qt for Windows of scripts/windows-qt.sh (built into its cache the first
+# time, about 25 minutes), and every test of that build run under wine64 in
+# a throw-away Wine prefix, on an X server without a screen: the window-free
+# code, the Windows backends against Wine's real calls, the resource script
+# and manifest, the install rules, every window test on Qt's real windows
+# platform plugin, and the real windows on the real backends end to end
+# (tests/platform/windows/EndToEndTest.cpp). Then, in the same prefix, the
+# native Linux backends against that real Wine
+# (tests/platform/wine/RealWineBridgeTest.cpp, label realwine).
+source "$ROOT/scripts/windows-qt.sh"
+source "$ROOT/scripts/wine.sh"
+ensure_packages g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest "${WINE_PACKAGES[@]}"
 
 _windows_prefix=""
 
-# Ends the prefix's wineserver and removes the prefix, whatever happened.
-# Runs again at the script's end (at_exit), where it finds nothing to do.
+# Ends the prefix's wineserver, removes the prefix and stops the X server,
+# whatever happened. Runs again at the script's end (at_exit), where it
+# finds nothing to do.
 _windows_cleanup() {
-    if [ -n "$_windows_prefix" ] && [ -d "$_windows_prefix" ]; then
-        WINEPREFIX="$_windows_prefix" timeout 60 wineserver -k >/dev/null 2>&1 || true
-        WINEPREFIX="$_windows_prefix" timeout 60 wineserver -w >/dev/null 2>&1 || true
-        rm -rf "$_windows_prefix"
+    if [ -n "$_windows_prefix" ]; then
+        WINEPREFIX="$_windows_prefix" wine_prefix_remove
     fi
     _windows_prefix=""
+    xvfb_stop
 }
 
 # The Linux program start and registry reader of the native build, with the
@@ -42,40 +48,37 @@ _windows_real_wine() {  # windows-build
 windows_stage() {
     local started=$SECONDS
     local build="${TAPIREL_WINDOWS_BUILD:-$ROOT/build/windows}"
-    local wine64
-    wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 
-    if ! configure_and_build "$build" --preset windows; then
-        echo "==> Windows cross build failed"
-        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+    if ! ensure_windows_qt; then
+        count_stage_failure "Qt for Windows could not be built"
         return 0
     fi
-    echo "==> Windows cross build: $((SECONDS - started)) s"
+    echo "==> Qt for Windows: $WINDOWS_QT_PREFIX ($((SECONDS - started)) s)"
+    local -x TAPIREL_WINDOWS_QT="$WINDOWS_QT_PREFIX"
 
-    # Wine's settings for this stage only (local -x: exported, and gone when
-    # the function returns). No display: the tests open no window, and Wine
-    # must not look for one. No Mono or Gecko install, no Wine debug output.
-    local -x WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    local -x DISPLAY="" WAYLAND_DISPLAY=""
-    _windows_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-wine.XXXXXX")"
-    local -x WINEPREFIX="$_windows_prefix"
+    local built=$SECONDS
+    if ! configure_and_build "$build" --preset windows; then
+        count_stage_failure "Windows cross build"
+        return 0
+    fi
+    echo "==> Windows cross build: $((SECONDS - built)) s"
+
     at_exit _windows_cleanup
+    # The window tests need an X server for Wine; ctest's variables for this
+    # stage only (local -x: exported, and gone when the function returns).
+    local -x DISPLAY="" WAYLAND_DISPLAY=""
+    if ! xvfb_start; then
+        count_stage_failure "no X server for the Windows window tests"
+        return 0
+    fi
+    _windows_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-wine.XXXXXX")"
+    local -x WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+    wine_environment "$_windows_prefix"
+    wine_prefix_create
 
-    # A fresh prefix, then wait until its wineserver has written it and ended.
-    # Bounded: a Wine that hangs fails the stage's tests instead of the run.
-    local booted=$SECONDS
-    timeout -k 10 600 "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
-    timeout 300 wineserver -w || echo "==> the Wine prefix's wineserver was still running after 300 s"
-    echo "==> Wine prefix ready: $((SECONDS - booted)) s"
-
-    # A persistent wineserver, warmed by a first program whose standard
-    # streams go nowhere: the background programs Wine starts with it
-    # (services, device manager) inherit those streams instead of ctest's
-    # output pipe, on which ctest would otherwise wait for ever.
-    wineserver -p
-    timeout -k 10 300 "$wine64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
-
+    local tested=$SECONDS
     run_ctest "$build"
+    echo "==> Windows tests under Wine: $((SECONDS - tested)) s"
     local bridged=$SECONDS
     _windows_real_wine "$build"
     echo "==> real Wine bridge: $((SECONDS - bridged)) s"
