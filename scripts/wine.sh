@@ -6,8 +6,8 @@ if [ -z "${ROOT:-}" ]; then
 fi
 
 # Wine, its own fonts (Tahoma for "MS Shell Dlg", Marlett for the title-bar
-# glyphs), an X server and the tools to find and photograph windows.
-WINE_PACKAGES=(wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick)
+# glyphs), an X server and the tools to find windows.
+WINE_PACKAGES=(wine wine64 fonts-wine xvfb xauth xdotool x11-utils)
 
 WINE64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 

@@ -1,16 +1,22 @@
 // Renders the program's windows, built by their real code on the fake
 // platform, into PNG files: the pictures of README.md (scripts/screenshots).
 //
-//   tapirel_screenshots OUTDIR [NAME...]
+//   tapirel_screenshots [--native] OUTDIR [NAME...]
 //
 // NAME is main, calculator, tools, date, about or main-dark; none means all.
 // On a screen scaled by 2 (QT_SCALE_FACTOR=2) the files are named NAME@2x.png.
+// --native keeps the platform's own style and photographs each window from
+// the screen with the frame and title bar the window system drew (the
+// Windows build under Wine: scripts/screenshots windows); otherwise only
+// the window's inside is drawn, in the Fusion style, with no display needed.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -28,6 +34,8 @@
 
 namespace {
 
+bool native = false;
+
 // Shows `window`, lets it lay out and take the focus, and writes its picture.
 bool Save(QWidget& window, const QString& folder, const QString& name) {
     window.show();
@@ -35,7 +43,20 @@ bool Save(QWidget& window, const QString& folder, const QString& name) {
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     const QString suffix = window.devicePixelRatioF() > 1 ? QStringLiteral("@2x") : QString();
     const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
-    const bool saved = window.grab().save(path);
+    QPixmap picture;
+    if (native) {
+        // The window system draws the frame and paints on its own time:
+        // let it finish, then take the window's place on the screen.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(25);
+        }
+        const QRect frame = window.frameGeometry();
+        picture = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    } else {
+        picture = window.grab();
+    }
+    const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     window.close();
     return saved;
@@ -48,8 +69,11 @@ int main(int argc, char** argv) {
     tapirel::InstallFrenchLanguage(app);
     tapirel::InstallFontSubstitutes();
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    native = !arguments.isEmpty() && arguments.first() == QLatin1String("--native");
+    if (native) arguments.removeFirst();
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: tapirel_screenshots OUTDIR [main|calculator|tools|date|about|main-dark...]\n");
+        std::fprintf(stderr,
+                     "usage: tapirel_screenshots [--native] OUTDIR [main|calculator|tools|date|about|main-dark...]\n");
         return 2;
     }
     const QString folder = arguments.takeFirst();
@@ -58,8 +82,9 @@ int main(int argc, char** argv) {
         arguments = {QStringLiteral("main"), QStringLiteral("calculator"), QStringLiteral("tools"),
                      QStringLiteral("date"), QStringLiteral("about"),      QStringLiteral("main-dark")};
     }
-    // One style for every run, whatever the machine's desktop.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One style for every run, whatever the machine's desktop; the
+    // platform's own where that is what is shown.
+    if (!native) QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QPalette light = QApplication::palette();
 
     tapirel::testing::FakePlatform fakes;
