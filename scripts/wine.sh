@@ -75,7 +75,7 @@ wine_prefix_create() {
     # streams go nowhere: the background programs Wine starts with it
     # (services, device manager) inherit those streams instead of a
     # caller's output pipe, on which the caller would otherwise wait for ever.
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
     timeout -k 10 300 "$WINE64" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
     echo "==> Wine prefix ready: $((SECONDS - booted)) s"
 }
