@@ -35,7 +35,10 @@ WINDOWS_QT_OPTIONS=(
     # FEATURE_opengl=OFF alone leaves dynamic OpenGL on for Windows.
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
     # The Direct2D plugin compiles the windows plugin's sources a second time.
-    -DFEATURE_direct2d=OFF
+    # Qt 6.4 builds the optional DirectWrite font database into Qt Gui only
+    # with Direct2D on, yet the windows plugin asks for it whenever
+    # DirectWrite 3 is on: off too (the default GDI font database stays).
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_pkg_config=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
@@ -156,19 +159,24 @@ ensure_windows_qt() {
     version="$(windows_qt_debian_version)"
     echo "==> building Qt ${version} for Windows into $WINDOWS_QT_PREFIX (about 25 min on 2 cores)"
     mkdir -p "$(dirname "$WINDOWS_QT_PREFIX")"
+    # The source and build folder, named by the source and the patches: a
+    # build that failed leaves it, and the next run goes on from there (a
+    # change of the options alone rebuilds only what they touch). It goes
+    # once the build is installed.
     local work
-    work="$(mktemp -d "$(dirname "$WINDOWS_QT_PREFIX")/work.XXXXXX")"
-    # The work folder goes whatever happens; this only removes what it made.
-    # shellcheck disable=SC2064
-    at_exit "rm -rf '$work'"
-
-    _windows_qt_fetch_source "$work" "$version"
+    work="$(dirname "$WINDOWS_QT_PREFIX")/work-${version}-$(cat "$WINDOWS_QT_PATCHES_DIR"/*.patch | sha256sum | cut -c1-12)"
     local src
+    if [ ! -f "$work/.unpacked" ]; then
+        rm -rf "$work"
+        _windows_qt_fetch_source "$work" "$version"
+        src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
+        local p
+        for p in "$WINDOWS_QT_PATCHES_DIR"/*.patch; do
+            patch -d "$src" -p1 --forward --quiet <"$p"
+        done
+        touch "$work/.unpacked"
+    fi
     src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
-    local p
-    for p in "$WINDOWS_QT_PATCHES_DIR"/*.patch; do
-        patch -d "$src" -p1 --forward --quiet <"$p"
-    done
 
     # Installed where it stays (Qt's qt-cmake and toolchain file name their
     # folder); the mark written last tells a finished build.
@@ -183,7 +191,6 @@ ensure_windows_qt() {
         return 1
     }
     # Niced: the build takes both cores for a long time on a shared machine.
-    # Its thousand lines go to a log; the end of it is shown if it fails.
     # Its thousand lines go to a log, with a line of progress each minute
     # here, and the end of the log if it fails. Two hours at most.
     local log="$work/build.log"
@@ -199,6 +206,7 @@ ensure_windows_qt() {
     wait "$pid" || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
+        echo "==> the Qt build failed; its folder $work stays for the next run"
         return 1
     fi
     cmake --install "$work/build" >/dev/null
