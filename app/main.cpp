@@ -11,6 +11,8 @@
 #include "app/platform/PlatformServices.h"
 
 int main(int argc, char* argv[]) {
+    // The elevated copy that only sets the date on Windows: no window.
+    if (const auto status = tapirel::RunWindowFreeCommand(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(tapirel::ApplicationTitle()));
     QApplication::setApplicationVersion(QStringLiteral(TAPIREL_VERSION_TEXT));

@@ -5,6 +5,7 @@
 #include "app/platform/BackendOnly.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/platform/FileProbe.h"
 #include "app/platform/ProgramStarter.h"
@@ -20,5 +21,11 @@ std::unique_ptr<ProgramStarter> CreateNativeRegistryProgramStarter();
 std::unique_ptr<RegistryApi> CreateNativeRegistry();
 std::unique_ptr<FileProbe> CreateNativeFileProbe();
 std::unique_ptr<SystemClock> CreateNativeSystemClock();
+
+// The program's window-free modes, which run before any window: on Windows
+// the elevated copy that only sets a date ("--set-date YYYY-MM-DD") and
+// answers with its exit status. The exit status when `argv` asks for one,
+// nothing otherwise (the program then starts as usual).
+std::optional<int> RunWindowFreeCommand(int argc, char* argv[]);
 
 }  // namespace tapirel

@@ -212,6 +212,10 @@ DateChangeAnswer LinuxSystemClock::SetDirectly(const CalendarDate& date) {
                                      "clock_settime failed with error " + std::to_string(error));
 }
 
+// The program has no window-free mode here: the time service asks for the
+// right itself.
+std::optional<int> RunWindowFreeCommand(int, char*[]) { return std::nullopt; }
+
 std::unique_ptr<SystemClock> CreateNativeSystemClock() {
     return std::make_unique<LinuxSystemClock>(NativeClockAccess());
 }

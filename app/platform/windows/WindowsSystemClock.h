@@ -5,8 +5,12 @@
 // them. Windows-only.
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/platform/SystemClock.h"
 
@@ -18,14 +22,57 @@ namespace tapirel {
 // (before 1601 or after 30827).
 SYSTEMTIME SameTimeOnDate(const SYSTEMTIME& now, const CalendarDate& date);
 
+// How one run of the program's elevated copy went (RunElevatedDateChange).
+struct ElevatedRun {
+    enum class Outcome {
+        Answered,    // it ran and ended: `exitStatus` says how the change went
+        Declined,    // the user said no to Windows' prompt
+        NotStarted,  // Windows did not start it: `error`
+        NoAnswer,    // it did not end within its time: the change may still happen
+    };
+    Outcome outcome = Outcome::NotStarted;
+    DWORD exitStatus = 0;
+    DWORD error = 0;
+};
+
 struct WindowsClockCalls {
     std::function<SYSTEMTIME()> getLocalTime;
     // 0 when the clock was set, the Windows error otherwise.
     std::function<DWORD(const SYSTEMTIME&)> setLocalTime;
+    // Has an elevated copy of the program set the date (Windows asks the
+    // user first), waiting for its answer; run on a thread of its own, as it
+    // waits for the user. Empty: a change refused for want of the right
+    // stays refused (the elevated copy itself never asks again).
+    std::function<ElevatedRun(const CalendarDate&)> runElevated = {};
+    // How long the window waits for the elevated copy, prompt included;
+    // then the answer is NoAnswer, and a later one is dropped.
+    std::chrono::milliseconds elevatedAnswerLimit = std::chrono::minutes(2);
 };
 
 // The clock on `calls`; the privilege to change the time is really enabled
-// on the process token around `setLocalTime`, and restored afterwards.
+// on the process token around `setLocalTime`, and restored afterwards. A
+// change refused for want of that right goes to `runElevated` when there is
+// one, on a thread of its own; its answer comes back to the thread that
+// asked through a hidden window of that thread, so that thread's message
+// loop (Qt's event loop) delivers it. A clock destroyed first never replies.
 std::unique_ptr<SystemClock> CreateWindowsSystemClock(WindowsClockCalls calls);
+
+// The direct clock calls: GetLocalTime and SetLocalTime, with no elevation.
+WindowsClockCalls DirectWindowsClockCalls();
+
+// The window-free mode of the elevated copy: its command line, and how its
+// exit status carries the answer back. A status it never gives (a crash,
+// a copy of another program) reads as a refusal that says so.
+inline constexpr std::string_view kSetDateOption = "--set-date";
+std::wstring SetDateArguments(const CalendarDate& date);
+std::optional<CalendarDate> ParseSetDateArgument(std::string_view text);
+DWORD DateChangeExitStatus(const DateChangeAnswer& answer);
+DateChangeAnswer DateChangeFromExitStatus(DWORD status);
+
+// Starts `program` elevated (ShellExecuteExW with the "runas" verb, which
+// makes Windows ask the user) in the window-free mode for `date`, and waits
+// up to `limit` for it to end.
+ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDate& date,
+                                  std::chrono::milliseconds limit);
 
 }  // namespace tapirel

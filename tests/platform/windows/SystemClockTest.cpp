@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -279,6 +281,236 @@ TEST_F(ClockCallsFixture, WithoutTheRightTheClockIsNotAsked) {
             ExitProcess(*answer.refusal == DateChangeRefusal::NotAuthorised && sets.empty() ? 0 : 11);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Runs this thread's message loop, as Qt's event loop does for the program,
+// until `done` or `limit` has passed.
+template <typename Done>
+bool PumpMessagesUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+}
+
+// A clock whose direct change is refused for want of the right, and whose
+// elevated copy is a stand-in that answers `run` (after waiting on `gate`
+// when there is one).
+class ElevationFixture : public ClockCallsFixture {
+protected:
+    ElevationFixture() { setResult = ERROR_PRIVILEGE_NOT_HELD; }
+    ~ElevationFixture() override {
+        if (gate != nullptr) {
+            SetEvent(gate);
+            // The stand-in's thread must be done with this fixture.
+            PumpMessagesUntil([this] { return copyEnded.load(); });
+            CloseHandle(gate);
+        }
+    }
+
+    std::unique_ptr<SystemClock> MakeElevatingClock(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return CreateWindowsSystemClock({
+            [this] { return now; },
+            [this](const SYSTEMTIME& target) -> DWORD {
+                sets.push_back({target, TimePrivilegeEnabled()});
+                return setResult;
+            },
+            [this](const CalendarDate& date) {
+                askedOf = date;
+                ++copies;
+                if (gate != nullptr) WaitForSingleObject(gate, 20000);
+                copyEnded = true;
+                return run;
+            },
+            limit,
+        });
+    }
+
+    // Asks for a change; the answer must not come before SetDate returns.
+    void Ask(SystemClock& clock, const CalendarDate& date) {
+        clock.SetDate(date, [this](const DateChangeAnswer& given) {
+            ++replies;
+            replyThread = GetCurrentThreadId();
+            answer = given;
+        });
+        EXPECT_EQ(replies, 0) << "answered before the elevated copy could";
+    }
+
+    ElevatedRun run;
+    HANDLE gate = nullptr;
+    std::optional<CalendarDate> askedOf;
+    std::atomic<int> copies{0};
+    std::atomic<bool> copyEnded{false};
+    int replies = 0;
+    DWORD replyThread = 0;
+    std::optional<DateChangeAnswer> answer;
+};
+
+struct ElevationCase {
+    const char* name;
+    ElevatedRun run;
+    std::optional<DateChangeRefusal> refusal;  // none: the change was made
+    DateChangeResult result;
+};
+void PrintTo(const ElevationCase& row, std::ostream* out) { *out << row.name; }
+
+class ElevationTest : public ElevationFixture, public ::testing::WithParamInterface<ElevationCase> {};
+
+TEST_P(ElevationTest, TheElevatedCopysAnswerComesBackOnTheAskingThread) {
+    run = GetParam().run;
+    auto clock = MakeElevatingClock();
+    Ask(*clock, {2004, 1, 5});
+    ASSERT_TRUE(PumpMessagesUntil([this] { return replies > 0; })) << "no answer";
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(askedOf, (CalendarDate{2004, 1, 5}));
+    EXPECT_EQ(replyThread, GetCurrentThreadId());
+    EXPECT_EQ(answer->refusal, GetParam().refusal) << answer->detail;
+    if (!GetParam().refusal) {
+        EXPECT_EQ(answer->result, GetParam().result);
+    }
+    // Once only.
+    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(replies, 1);
+}
+
+ElevatedRun Ran(ElevatedRun::Outcome outcome, DWORD exitStatus = 0, DWORD error = 0) {
+    return {outcome, exitStatus, error};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ElevationTest,
+    ::testing::Values(
+        ElevationCase{"CopySetTheDate", Ran(ElevatedRun::Outcome::Answered, 0), std::nullopt, DateChangeResult::Done},
+        ElevationCase{"CopyUnsureOfTheTime", Ran(ElevatedRun::Outcome::Answered, 1), std::nullopt,
+                      DateChangeResult::TimeOfDayUnsure},
+        ElevationCase{"CopyRefusedTooForWantOfTheRight",
+                      Ran(ElevatedRun::Outcome::Answered,
+                          DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::NotAuthorised, ""))),
+                      DateChangeRefusal::NotAuthorised, DateChangeResult::Done},
+        ElevationCase{"CopyFoundTheDateOutOfRange",
+                      Ran(ElevatedRun::Outcome::Answered,
+                          DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::OutOfRange, ""))),
+                      DateChangeRefusal::OutOfRange, DateChangeResult::Done},
+        ElevationCase{"CopyCrashed", Ran(ElevatedRun::Outcome::Answered, 0xC0000005), DateChangeRefusal::Failed,
+                      DateChangeResult::Done},
+        ElevationCase{"UserDeclinedThePrompt", Ran(ElevatedRun::Outcome::Declined, 0, ERROR_CANCELLED),
+                      DateChangeRefusal::NotAuthorised, DateChangeResult::Done},
+        ElevationCase{"CopyNotStarted", Ran(ElevatedRun::Outcome::NotStarted, 0, ERROR_FILE_NOT_FOUND),
+                      DateChangeRefusal::NotAuthorised, DateChangeResult::Done},
+        ElevationCase{"CopyNeverEnded", Ran(ElevatedRun::Outcome::NoAnswer), DateChangeRefusal::NoAnswer,
+                      DateChangeResult::Done}),
+    [](const ::testing::TestParamInfo<ElevationCase>& row) { return std::string(row.param.name); });
+
+// Only the want of the right is worth asking an administrator about.
+TEST_F(ElevationFixture, OtherRefusalsNeverStartTheElevatedCopy) {
+    setResult = ERROR_INVALID_PARAMETER;
+    auto clock = MakeElevatingClock();
+    std::optional<DateChangeAnswer> given;
+    clock->SetDate({2004, 1, 5}, [&given](const DateChangeAnswer& a) { given = a; });
+    ASSERT_TRUE(given) << "no answer before SetDate returned";
+    EXPECT_EQ(given->refusal, DateChangeRefusal::OutOfRange);
+    EXPECT_EQ(copies, 0);
+}
+
+// A prompt left open: the window gets NoAnswer at the limit, and the copy's
+// later answer is dropped.
+TEST_F(ElevationFixture, AnElevatedCopyThatTakesTooLongIsNoAnswer) {
+    gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    run = Ran(ElevatedRun::Outcome::Answered, 0);
+    auto clock = MakeElevatingClock(std::chrono::milliseconds(200));
+    Ask(*clock, {2004, 1, 5});
+    ASSERT_TRUE(PumpMessagesUntil([this] { return replies > 0; })) << "no answer at the limit";
+    EXPECT_EQ(answer->refusal, DateChangeRefusal::NoAnswer);
+    SetEvent(gate);
+    PumpMessagesUntil([this] { return copyEnded.load(); });
+    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(replies, 1) << "the late answer came through too";
+}
+
+// A clock destroyed while its copy runs never replies, and the copy's end
+// finds nothing to reach.
+TEST_F(ElevationFixture, AClockDestroyedFirstNeverReplies) {
+    gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    run = Ran(ElevatedRun::Outcome::Answered, 0);
+    {
+        auto clock = MakeElevatingClock();
+        Ask(*clock, {2004, 1, 5});
+        PumpMessagesUntil([this] { return copies.load() > 0; });
+    }
+    SetEvent(gate);
+    PumpMessagesUntil([this] { return copyEnded.load(); });
+    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(replies, 0);
+}
+
+// What the elevated copy is given and what its exit status says.
+TEST(ElevatedCopy, ExitStatusCarriesEveryAnswerBack) {
+    for (const auto result : {DateChangeResult::Done, DateChangeResult::TimeOfDayUnsure}) {
+        const DateChangeAnswer back = DateChangeFromExitStatus(DateChangeExitStatus(DateChangeAnswer::Took(result)));
+        EXPECT_FALSE(back.refusal);
+        EXPECT_EQ(back.result, result);
+    }
+    for (const auto reason :
+         {DateChangeRefusal::NotAuthorised, DateChangeRefusal::AutomaticTimeSync, DateChangeRefusal::NoService,
+          DateChangeRefusal::OutOfRange, DateChangeRefusal::NoAnswer, DateChangeRefusal::Failed}) {
+        const DWORD status = DateChangeExitStatus(DateChangeAnswer::Refused(reason, ""));
+        EXPECT_GE(status, 2u) << "a refusal must not read as a change";
+        EXPECT_EQ(DateChangeFromExitStatus(status).refusal, reason);
+    }
+    // What no copy of this program says: the arguments' error, a crash.
+    for (const DWORD status : {2ul, 15ul, 22ul, 0xC0000005ul}) {
+        EXPECT_EQ(DateChangeFromExitStatus(status).refusal, DateChangeRefusal::Failed) << status;
+    }
+}
+
+struct ArgumentCase {
+    const char* text;
+    std::optional<CalendarDate> date;
+};
+void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << '"' << row.text << '"'; }
+
+class SetDateArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(SetDateArgumentTest, ReadsExactlyWhatTheProgramWrites) {
+    EXPECT_EQ(ParseSetDateArgument(GetParam().text), GetParam().date);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SetDateArgumentTest,
+                         ::testing::Values(ArgumentCase{"2004-01-05", CalendarDate{2004, 1, 5}},
+                                           ArgumentCase{"30827-12-31", std::nullopt},
+                                           ArgumentCase{"2004-1-05", std::nullopt},
+                                           ArgumentCase{"2004/01/05", std::nullopt},
+                                           ArgumentCase{"2004-01-0x", std::nullopt},
+                                           ArgumentCase{"+004-01-05", std::nullopt}, ArgumentCase{"", std::nullopt}));
+
+TEST(ElevatedCopy, CommandLineNamesTheDateAsTheCopyReadsIt) {
+    EXPECT_EQ(SetDateArguments({2004, 1, 5}), L"--set-date 2004-01-05");
+    EXPECT_EQ(ParseSetDateArgument("2004-01-05"), (CalendarDate{2004, 1, 5}));
+}
+
+// The program's window-free mode, without a date it could set: a real
+// date here would reach the machine's clock.
+TEST(ElevatedCopy, WindowFreeModeOnlyForItsOption) {
+    char program[] = "tapirel-xp.exe";
+    char option[] = "--set-date";
+    char junk[] = "demain";
+    char other[] = "--autre";
+    char* none[] = {program, nullptr};
+    char* notIt[] = {program, other, nullptr};
+    char* badDate[] = {program, option, junk, nullptr};
+    char* noDate[] = {program, option, nullptr};
+    EXPECT_FALSE(RunWindowFreeCommand(1, none));
+    EXPECT_FALSE(RunWindowFreeCommand(2, notIt));
+    const auto failed =
+        static_cast<int>(DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::Failed, "")));
+    EXPECT_EQ(RunWindowFreeCommand(3, badDate), failed);
+    EXPECT_EQ(RunWindowFreeCommand(2, noDate), failed);
 }
 
 // The real clock, read only.
