@@ -17,14 +17,19 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "about/SystemInformation.h"
 #include "about/frmAbout.h"
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/PlatformServices.h"
+#include "app/platform/windows/WindowsSystemClock.h"
 #include "datetime/Form4.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"
@@ -133,6 +138,15 @@ void ForgetSystemInformation() {
     RunReg(L"delete " + kFolderKey + L" /v MSINFO /f");
 }
 
+// The clock's diagnosis lines, which tell the elevated copy's answer.
+std::mutex diagnosisMutex;
+QStringList diagnosis;
+
+void NoteDiagnosis(tapirel::DiagnosticTopic, std::string_view message) {
+    std::lock_guard lock(diagnosisMutex);
+    diagnosis << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+}
+
 QString LocalDateText(const SYSTEMTIME& now) {
     return QString::asprintf("%02u-%02u-%04u", now.wMonth, now.wDay, now.wYear);
 }
@@ -156,8 +170,21 @@ private:
     std::unique_ptr<tapirel::ProgramStarter> programs_ = tapirel::CreateNativeProgramStarter();
     std::unique_ptr<tapirel::RegistryApi> registry_ = tapirel::CreateNativeRegistry();
     std::unique_ptr<tapirel::FileProbe> files_ = tapirel::CreateNativeFileProbe();
-    std::unique_ptr<tapirel::SystemClock> clock_ = tapirel::CreateNativeSystemClock();
-    tapirel::PlatformServices platform_{*programs_, *registry_, *files_, *clock_};
+    std::unique_ptr<tapirel::SystemClock> clock_ = ProgramClock();
+    std::unique_ptr<tapirel::ProgramStarter> registryPrograms_ = tapirel::CreateNativeRegistryProgramStarter();
+    tapirel::PlatformServices platform_{*programs_, *registry_, *files_, *clock_, *registryPrograms_};
+
+    // The program's own clock, whose elevated copy is the program file
+    // built beside this test rather than this test's file.
+    static std::unique_ptr<tapirel::SystemClock> ProgramClock() {
+        tapirel::WindowsClockCalls calls = tapirel::DirectWindowsClockCalls();
+        calls.runElevated = [](const tapirel::CalendarDate& date) {
+            return tapirel::RunElevatedDateChange(
+                QStringLiteral(TAPIREL_PROGRAM_FILE).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString(), date,
+                std::chrono::minutes(1));
+        };
+        return tapirel::CreateWindowsSystemClock(std::move(calls));
+    }
 
     // Clicks `button` and answers the message box it opens (within the
     // time allowed: the box may come at once or after an answer from
@@ -283,8 +310,11 @@ private Q_SLOTS:
     }
 
     // A new date a year away is refused, as Wine refuses every change of
-    // the clock, and the window says the authorisation was not given.
+    // the clock: first to this program, then to its elevated copy, which
+    // Wine starts through the same ShellExecuteExW "runas" as Windows. The
+    // window says the authorisation was not given.
     void dateChangeRefused() {
+        tapirel::SetDiagnosticSink(NoteDiagnosis);
         tapirel::Form4 window(platform_);
         window.show();
         const SYSTEMTIME now = LocalNow();
@@ -323,6 +353,12 @@ private Q_SLOTS:
         QCOMPARE(seen->text, tapirel::DateRefusalMessage(tapirel::DateChangeRefusal::NotAuthorised));
         QCOMPARE(seen->icon, QMessageBox::Warning);
         QCOMPARE(LocalNow().wYear, now.wYear);
+        tapirel::SetDiagnosticSink(nullptr);
+        const QString notAuthorised = QString::number(tapirel::DateChangeExitStatus(
+            tapirel::DateChangeAnswer::Refused(tapirel::DateChangeRefusal::NotAuthorised, "")));
+        QVERIFY2(
+            diagnosis.filter(QStringLiteral("elevated copy answered with exit status ") + notAuthorised).size() == 1,
+            qPrintable(diagnosis.join(QLatin1Char('\n'))));
     }
 };
 
