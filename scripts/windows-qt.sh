@@ -62,7 +62,7 @@ windows_qt_prefix() {
     key="$( { echo "$debver"; printf '%s\n' "${WINDOWS_QT_OPTIONS[@]}";
               cat "$WINDOWS_QT_PATCHES_DIR"/*.patch; } | sha256sum | cut -c1-12)"
     local cache="${TAPIREL_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tapirel}"
-    echo "$cache/qt-${debver%%+*}-mingw-${gccver}-posix-${key}"
+    echo "$cache/qt-${debver%%+*}-mingw-${gccver}-${key}"
 }
 
 # Unpacks Debian's qt6-base source of `version` into `dir` (its patches
@@ -128,7 +128,7 @@ _windows_qt_notices() {  # source-dir prefix version
 import json, os, sys
 d = sys.argv[1]
 with open(os.path.join(d, "qt_attribution.json"), encoding="utf-8") as f:
-    data = json.load(f)
+    data = json.load(f, strict=False)
 for entry in data if isinstance(data, list) else [data]:
     print("\n" + "=" * 72)
     print(f"{entry.get('Name')} {entry.get('Version', '')}".rstrip())
