@@ -2,7 +2,8 @@
 # record (from the one project() version) and its application manifest.
 # Include where a target needs it; the RC language must be enabled (the
 # top-level CMakeLists.txt does on Windows).
-include_guard(GLOBAL)
+# Per folder: each that includes it gets the variables below.
+include_guard(DIRECTORY)
 
 set(TAPIREL_RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/padlock.ico")
 set(TAPIREL_RC_MANIFEST "${PROJECT_SOURCE_DIR}/packaging/windows/tapirel-xp.manifest")

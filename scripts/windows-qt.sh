@@ -210,6 +210,13 @@ ensure_windows_qt() {
         return 1
     fi
     cmake --install "$work/build" >/dev/null
+    # The compiler's runtime DLLs that Qt's DLLs import, beside them, so
+    # that this folder's bin runs as it is (the tests under Wine load Qt
+    # from there) and the program's install rule finds them with Qt's.
+    local runtime
+    for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")" "$staging/bin/"
+    done
     # Qt's French texts ("Annuler", "Oui"): the same file as on Linux.
     mkdir -p "$staging/translations"
     cp /usr/share/qt6/translations/qtbase_fr.qm "$staging/translations/"

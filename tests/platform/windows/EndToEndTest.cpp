@@ -205,7 +205,8 @@ private:
             },
             window, kAnswerMs);
         button->click();
-        QTest::qWaitFor([&] { return seen->shown; }, kAnswerMs);
+        // A box that never comes shows as `shown` false to the caller.
+        static_cast<void>(QTest::qWaitFor([&] { return seen->shown; }, kAnswerMs));
         return *seen;
     }
 
