@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLibrary>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -147,6 +148,16 @@ inline bool PressAccessibly(QAccessibleInterface* control) {
     return ActAccessibly(control, QAccessibleActionInterface::pressAction());
 }
 inline bool PressAccessibly(QObject* control) { return PressAccessibly(Accessible(control)); }
+
+// Whether the test runs under Wine: the Windows build's tests on Linux,
+// where Wine's ntdll exports its version.
+inline bool UnderWine() {
+#ifdef Q_OS_WIN
+    return QLibrary(QStringLiteral("ntdll")).resolve("wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 }  // namespace tapirel::testing
 

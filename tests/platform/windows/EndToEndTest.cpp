@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <chrono>
@@ -223,16 +224,22 @@ private Q_SLOTS:
         ForgetSystemInformation();
     }
 
-    // "Regedit" starts Wine's registry editor: a new process with a window.
+    // "Regedit" starts Wine's registry editor: a new process with a window,
+    // and no message (a box that comes, at once or from the watch over the
+    // program's first seconds, is noted and closed).
     void regeditStarts() {
         tapirel::Form3 window(platform_);
         window.show();
         const auto before = ProcessesNamed(L"regedit.exe");
         bool told = false;
-        OnNextModal([&told](QWidget* modal) {
-            told = true;
-            modal->close();
+        QTimer boxes;
+        connect(&boxes, &QTimer::timeout, [&told] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                told = true;
+                modal->close();
+            }
         });
+        boxes.start(20);
         window.Command(4)->click();
         QVERIFY2(AwaitNewProgramWindow(L"regedit.exe", before) != 0, "no regedit.exe window appeared");
         QVERIFY2(!told, "a message came instead of, or after, the program");
