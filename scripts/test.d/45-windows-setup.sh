@@ -42,7 +42,11 @@ _setup_wait() {  # seconds command...
     return 1
 }
 
-_setup_gone() { [ ! -e "$1" ]; }
+# The folder, the shortcut and the Add/Remove Programs entry all gone (the
+# uninstaller removes them in that order).
+_setup_all_gone() {  # folder shortcut
+    [ ! -e "$1" ] && [ ! -e "$2" ] && [[ "$(_setup_entry)" != *DisplayName* ]]
+}
 
 # The values of the Add/Remove Programs entry, as `reg query` prints them.
 _setup_entry() {
@@ -138,16 +142,14 @@ windows_setup_stage() {
     _setup_count "$status" "the installed tapirel-xp.exe maps its window \"Tapirel XP\""
 
     # The uninstaller returns at once and finishes from a copy of itself in
-    # the temporary folder: wait for the folder to go.
+    # the temporary folder: wait for everything it removes to go.
     status=0
     timeout -k 10 120 "$WINE64" 'C:\Program Files\Tapirel XP\uninstall.exe' /S </dev/null >/dev/null 2>&1 || status=$?
-    _setup_wait 120 _setup_gone "$folder" || status=1
-    [ ! -e "$shortcut" ] || status=1
-    [ -z "$(_setup_entry)" ] || status=1
+    _setup_wait 120 _setup_all_gone "$folder" "$shortcut" || status=1
     if [ "$status" -ne 0 ]; then
         [ ! -e "$folder" ] || find "$folder" | head -n 20
         [ ! -e "$shortcut" ] || echo "the shortcut is still there"
-        [ -z "$(_setup_entry)" ] || echo "the Add/Remove Programs entry is still there"
+        [[ "$(_setup_entry)" != *DisplayName* ]] || echo "the Add/Remove Programs entry is still there"
     fi
     _setup_count "$status" "silent uninstall leaves no file, shortcut or registry entry"
 
