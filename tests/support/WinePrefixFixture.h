@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/platform/wine/WinePrefix.h"
 
@@ -57,6 +58,28 @@ public:
         const std::filesystem::path path = driveC() / relative;
         WriteFile(path, contents);
         return path;
+    }
+
+    // Links a drive letter to a Unix folder, as Wine links "z:" to "/".
+    void LinkDrive(char letter, const std::filesystem::path& target) const {
+        std::filesystem::create_directory_symlink(target, prefix_ / "dosdevices" / (std::string(1, letter) + ":"));
+    }
+
+    // `text` with "%ROOT%" made the fixture's folder, and "%WROOT%" the same
+    // folder written the Windows way (backslashes), to follow a drive letter
+    // linked to "/".
+    std::string Substitute(std::string text) const {
+        std::string windows = root().string();
+        for (char& c : windows) {
+            if (c == '/') c = '\\';
+        }
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%WROOT%", windows},
+                                          std::pair<std::string, std::string>{"%ROOT%", root().string()}}) {
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+                text.replace(at, mark.size(), value);
+            }
+        }
+        return text;
     }
 
     void WriteSystemReg(const std::string& body) {

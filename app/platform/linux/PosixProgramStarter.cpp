@@ -322,7 +322,7 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::Start(const std::strin
     Refuse("le chemin " + Quoted(path) + " n'est ni un chemin Windows avec sa lettre de lecteur, ni un chemin absolu.");
 }
 
-std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const std::string& path) {
+std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const std::string& path, WineFiles files) {
     if (path.find('\0') != std::string::npos || !HasDriveLetter(path)) {
         Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas un chemin Windows avec sa lettre de lecteur.");
     }
@@ -381,6 +381,13 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const s
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(resolved.unixPath, error)) Refuse(Quoted(path) + " n'est pas un fichier.");
+    if (files == WineFiles::WindowsProgramsOnly) {
+        if (const auto refusal = WindowsProgramRefusal(resolved.unixPath)) {
+            Diagnose(DiagnosticTopic::ProgramStart,
+                     "\"" + path + "\", found at \"" + resolved.unixPath.string() + "\", not started: it " + *refusal);
+            Refuse("le fichier " + Quoted(path) + " n'est pas un programme Windows.");
+        }
+    }
 
     // Wine gets the file found here, by its Unix path, and the prefix it was
     // found in, so it runs exactly that file whatever its own defaults are.

@@ -48,6 +48,12 @@ private:
     std::chrono::milliseconds window_;
 };
 
+// Which files found in the prefix are handed to Wine.
+enum class WineFiles {
+    Any,                  // whatever Wine makes of them: fixed paths of the program's own
+    WindowsProgramsOnly,  // only a Windows program ("MZ"): paths from outside
+};
+
 class PosixProgramStarter : public ProgramStarter {
 public:
     explicit PosixProgramStarter(WineEnvironment environment,
@@ -64,8 +70,10 @@ public:
     // The same start, with this backend's own kind of result.
     std::unique_ptr<PosixStartedProgram> Start(const std::string& path);
     // A Windows path ("C:\...") run under Wine, and nothing else: any other
-    // kind of path is refused, never run directly.
-    std::unique_ptr<PosixStartedProgram> StartUnderWine(const std::string& path);
+    // kind of path is refused, never run directly. With WindowsProgramsOnly,
+    // a file found that is no Windows program is refused too, since Wine
+    // would run it as a native program.
+    std::unique_ptr<PosixStartedProgram> StartUnderWine(const std::string& path, WineFiles files = WineFiles::Any);
 
 private:
     std::unique_ptr<PosixStartedProgram> StartUnixProgram(const std::string& path);

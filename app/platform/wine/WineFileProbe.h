@@ -13,7 +13,8 @@ namespace tapirel {
 // not start with a dot: Wine shows dot files as hidden, and hidden files are
 // not ordinary. The paths asked about come from the registry (the System
 // Information tool's folder), so only the form RegistryPathRefusal accepts
-// names anything: a Unix, network, relative or ".." path is not looked for.
+// names anything, and only a Windows program counts (WindowsProgramRefusal):
+// the file found is the one the registry's starter would run.
 class WineFileProbe : public FileProbe {
 public:
     explicit WineFileProbe(WineEnvironment environment);

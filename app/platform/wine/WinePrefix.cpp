@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -123,6 +124,20 @@ std::optional<std::string> RegistryPathRefusal(std::string_view path) {
         start = end + 1;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> WindowsProgramRefusal(const std::filesystem::path& unixPath) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(unixPath, error)) return "is not an ordinary file";
+    std::ifstream file(unixPath, std::ios::binary);
+    char header[2] = {};
+    if (!file.read(header, sizeof header)) {
+        return file.is_open() ? "is shorter than a program's header" : "could not be read";
+    }
+    if (header[0] == 'M' && header[1] == 'Z') return std::nullopt;
+    if (header[0] == '#' && header[1] == '!') return "is a script (\"#!\"), not a Windows program";
+    if (header[0] == '\x7f' && header[1] == 'E') return "is a native (ELF) program, not a Windows program";
+    return "does not begin with the \"MZ\" header of a Windows program";
 }
 
 ResolvedWindowsPath ResolveWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath) {

@@ -52,15 +52,26 @@ std::optional<std::string> ForeignPrefixOwner(const std::filesystem::path& prefi
 bool HasDriveLetter(std::string_view path);
 
 // A path read from the registry is used on this side only in one form: a
-// drive letter, a colon, a backslash ("C:\..."), and no ".." part; and it
-// is only ever looked for in the prefix or run under Wine. The registry is
-// a file of the prefix that any program run there may write: a Unix path
-// would have this side run a native program, a network (UNC) or relative
-// path names no file of the prefix, and ".." serves no installer, which
-// writes whole paths, only a path made to look like another (it is refused
-// rather than read back to the folder it reaches). Empty for such a path;
-// otherwise why not, in English, for the diagnosis ("is a Unix path").
+// drive letter (any: Wine maps each to a folder, and "Z:" is "/" in every
+// prefix), a colon, a backslash ("D:\..."), and no ".." part; and it is
+// only ever looked for in the prefix or run under Wine, and then only when
+// it is a Windows program (WindowsProgramRefusal). The registry is a file of
+// the prefix that any program run there may write: a Unix path would have
+// this side run a native program, a network (UNC) or relative path names no
+// file of the prefix, and ".." serves no installer, which writes whole
+// paths, only a path made to look like another (it is refused rather than
+// read back to the folder it reaches). Empty for such a path; otherwise why
+// not, in English, for the diagnosis ("is a Unix path").
 std::optional<std::string> RegistryPathRefusal(std::string_view path);
+
+// Wine runs a file that is no Windows program (an ELF program, a "#!"
+// script) as a native program, and a drive letter reaches any Unix folder
+// ("Z:\tmp\...", or "C:\users\<name>\...", which links into the home
+// folder). So a file a registry value names is handed to Wine only when it
+// is what Windows itself would start: an ordinary file whose first two bytes
+// are the "MZ" of an executable's header. Empty for such a file (links
+// followed); otherwise why not, in English, for the diagnosis.
+std::optional<std::string> WindowsProgramRefusal(const std::filesystem::path& unixPath);
 
 enum class WindowsPathStatus {
     Found,     // unixPath names an existing file or folder

@@ -10,14 +10,15 @@ WineRegistryStarter::WineRegistryStarter(WineEnvironment environment, std::chron
 std::unique_ptr<StartedProgram> WineRegistryStarter::StartProgram(const std::string& path) {
     if (const auto refusal = RegistryPathRefusal(path)) {
         const std::string shown(path.c_str());
-        Diagnose(DiagnosticTopic::ProgramStart, "\"" + shown + "\" from the registry not started: it " + *refusal +
-                                                    " (only \"C:\\...\" without \"..\" is, under Wine)");
+        Diagnose(DiagnosticTopic::ProgramStart,
+                 "\"" + shown + "\" from the registry not started: it " + *refusal +
+                     " (only a drive-letter path \"X:\\...\" without \"..\" is, under Wine)");
         throw ProgramStartError(
             "le chemin «\u00A0" + shown +
-            "\u00A0» lu dans le registre n'est pas un chemin Windows de la forme «\u00A0C:\\…\u00A0» "
+            "\u00A0» lu dans le registre n'est pas un chemin Windows de la forme «\u00A0X:\\…\u00A0» "
             "sans «\u00A0..\u00A0».");
     }
-    return wine_.StartUnderWine(path);
+    return wine_.StartUnderWine(path, WineFiles::WindowsProgramsOnly);
 }
 
 }  // namespace tapirel

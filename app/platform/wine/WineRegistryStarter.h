@@ -13,10 +13,12 @@ namespace tapirel {
 
 // The registry here is the prefix's system.reg, which any program run in
 // the prefix may write. What a value names is run under Wine and only under
-// Wine, so that no value can make this side run a native program; a path
-// of any other form than RegistryPathRefusal accepts is refused before
-// anything is looked up, and the refusal told to the diagnosis. The tools
-// window's fixed paths do not come this way: they go to the plain starter.
+// Wine, and only when it is a Windows program (WindowsProgramRefusal), so
+// that no value can make this side run a native program: Wine itself runs a
+// native program or script it is handed as such. A path of any other form
+// than RegistryPathRefusal accepts is refused before anything is looked up;
+// each refusal is told to the diagnosis. The tools window's fixed paths do
+// not come this way: they go to the plain starter.
 class WineRegistryStarter : public ProgramStarter {
 public:
     explicit WineRegistryStarter(WineEnvironment environment,

@@ -1,7 +1,8 @@
 // The Linux backends against real Wine, in a throw-away prefix: the program
 // start runs a Windows probe through `wine` and sees it run; the System
 // Information lookup reads the value that Wine's own "reg add" wrote into
-// system.reg and starts the probe it names. The other tests use stand-ins
+// system.reg and starts the probe it names, and nothing but a Windows
+// program. The other tests use stand-ins
 // for Wine; this one checks that they stand in for the real thing.
 //
 // Needs TAPIREL_REAL_WINE_PREFIX (a booted prefix) and TAPIREL_REAL_WINE_PROBE
@@ -24,8 +25,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "about/SystemInformation.h"
@@ -156,22 +159,103 @@ TEST_F(RealWineBridge, AFileWineCannotRunIsToldAfterTheStart) {
     EXPECT_NE(check.reason.find("Wine n'a pas pu lancer le programme"), std::string::npos) << check.reason;
 }
 
-// The registry value as Wine's own tool writes it, read back from the
-// system.reg that wineserver saves, leads StartSysInfo to the probe.
-TEST_F(RealWineBridge, StartSysInfoFollowsTheValueWineWrote) {
-    const std::string wine = Tool("wine");
-    const std::string wineserver = Tool("wineserver");
-    ASSERT_EQ(RunQuietly({wine, "reg", "add", R"(HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO)", "/v", "PATH", "/d",
-                          probe_, "/f"}),
-              0);
-    // wineserver writes the registry to disk when it ends.
-    ASSERT_EQ(RunQuietly({wineserver, "-k"}), 0);
-    ASSERT_EQ(RunQuietly({wineserver, "-w"}), 0);
-    // A persistent server again, warmed by a program whose streams go
-    // nowhere: Wine's background programs then never inherit the test
-    // runner's output through the probe's start below.
-    ASSERT_EQ(RunQuietly({wineserver, "-p"}), 0);
-    RunQuietly({wine, "cmd", "/c", "exit", "0"});
+// "Infos système..." after Wine's own tool wrote a value, as anyone can in
+// their prefix: only a Windows program is started, whichever drive names it.
+// "Z:" is "/" in every prefix, and a folder of C:\users may link anywhere in
+// the home folder; a script reached that way would run natively under Wine.
+enum class Value { Path, Folder };
+
+struct RealRow {
+    const char* name;
+    Value value;
+    // "%PROBE%": the probe's path; "%PROBEFOLDER%": a folder holding a copy
+    // of the probe as MSINFO32.EXE; "%NATIVE%": a folder, reached through
+    // "Z:" (its Windows path), holding a script named MSINFO32.EXE;
+    // "%USERSLINK%": the same folder through a link under C:\users.
+    std::string text;
+    bool runs;
+};
+
+void PrintTo(const RealRow& row, std::ostream* os) { *os << row.name; }
+
+class RealWineRegistryValues : public RealWineBridge, public ::testing::WithParamInterface<RealRow> {
+protected:
+    void SetUp() override {
+        RealWineBridge::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        prefix_ = environment_.winePrefix.value();
+        char pattern[] = "/tmp/tapirel-native-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        native_ = pattern;
+        nativeMark_ = native_ / "native-ran";
+        const auto script = native_ / "MSINFO32.EXE";
+        std::ofstream(script) << "#!/bin/sh\ntouch '" << nativeMark_.string() << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        usersLink_ = prefix_ / "drive_c" / "users" / "tapirel-test" / "Bureau";
+        std::filesystem::create_directories(usersLink_.parent_path());
+        std::filesystem::remove(usersLink_);
+        std::filesystem::create_directory_symlink(native_, usersLink_);
+        const auto copy = ResolveWindowsPath(prefix_, probe_).unixPath.parent_path() / "outil" / "MSINFO32.EXE";
+        std::filesystem::create_directories(copy.parent_path());
+        std::filesystem::copy_file(ResolveWindowsPath(prefix_, probe_).unixPath, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        copyMarker_ = copy.string() + ".started";
+        std::filesystem::remove(copyMarker_);
+    }
+    void TearDown() override {
+        std::error_code error;
+        if (!usersLink_.empty()) std::filesystem::remove(usersLink_, error);
+        if (!native_.empty()) std::filesystem::remove_all(native_, error);
+    }
+
+    std::string Substitute(std::string text) const {
+        std::string windowsNative = "Z:" + native_.string();
+        for (char& c : windowsNative) {
+            if (c == '/') c = '\\';
+        }
+        const std::string probeFolder = probe_.substr(0, probe_.find_last_of('\\')) + "\\outil";
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%PROBEFOLDER%", probeFolder},
+                                          {"%PROBE%", probe_},
+                                          {"%NATIVE%", windowsNative},
+                                          {"%USERSLINK%", R"(C:\users\tapirel-test\Bureau)"}}) {
+            if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+        }
+        return text;
+    }
+
+    // Only the row's value is in the registry, written by Wine's own tool and
+    // saved to the system.reg the reader reads.
+    void WriteValue(Value value, const std::string& text) {
+        const std::string wine = Tool("wine");
+        const std::string wineserver = Tool("wineserver");
+        const std::string pathKey = R"(HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO)";
+        const std::string folderKey = R"(HKLM\SOFTWARE\Microsoft\Shared Tools Location)";
+        // Absent values make "reg delete" fail: only its bound matters here.
+        RunQuietly({wine, "reg", "delete", pathKey, "/v", "PATH", "/f"});
+        RunQuietly({wine, "reg", "delete", folderKey, "/v", "MSINFO", "/f"});
+        ASSERT_EQ(RunQuietly({wine, "reg", "add", value == Value::Path ? pathKey : folderKey, "/v",
+                              value == Value::Path ? "PATH" : "MSINFO", "/d", text, "/f"}),
+                  0);
+        // wineserver writes the registry to disk when it ends.
+        ASSERT_EQ(RunQuietly({wineserver, "-k"}), 0);
+        ASSERT_EQ(RunQuietly({wineserver, "-w"}), 0);
+        // A persistent server again, warmed by a program whose streams go
+        // nowhere: Wine's background programs then never inherit the test
+        // runner's output through the probe's start below.
+        ASSERT_EQ(RunQuietly({wineserver, "-p"}), 0);
+        RunQuietly({wine, "cmd", "/c", "exit", "0"});
+    }
+
+    std::filesystem::path prefix_;
+    std::filesystem::path native_;
+    std::filesystem::path nativeMark_;
+    std::filesystem::path usersLink_;
+    std::filesystem::path copyMarker_;
+};
+
+TEST_P(RealWineRegistryValues, StartOnlyAWindowsProgram) {
+    const RealRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteValue(row.value, Substitute(row.text)));
 
     // As the program sets them up.
     WineRegistry registry(environment_, RegistryFileLimits{},
@@ -182,10 +266,28 @@ TEST_F(RealWineBridge, StartSysInfoFollowsTheValueWineWrote) {
     const auto started =
         StartSysInfo(registry, files, programs, [&](const std::string& text) { messages.push_back(text); });
 
-    EXPECT_EQ(messages, std::vector<std::string>{});
-    EXPECT_NE(started, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return ProbeRan(); })) << marker_ << " never appeared";
+    if (row.runs) {
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_NE(started, nullptr);
+        const auto marker = row.value == Value::Path ? marker_ : copyMarker_;
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); })) << marker << " never appeared";
+    } else {
+        // Refused before anything is started: nothing to wait for.
+        EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
+        EXPECT_EQ(started, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(nativeMark_));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RealWineRegistryValues,
+    ::testing::Values(RealRow{"WindowsProgram", Value::Path, "%PROBE%", true},
+                      RealRow{"FolderOfAWindowsProgram", Value::Folder, "%PROBEFOLDER%", true},
+                      RealRow{"ScriptOnDriveZ", Value::Path, "%NATIVE%\\MSINFO32.EXE", false},
+                      RealRow{"ScriptThroughAUsersLink", Value::Path, "%USERSLINK%\\MSINFO32.EXE", false},
+                      RealRow{"FolderOnDriveZWithAScript", Value::Folder, "%NATIVE%", false},
+                      RealRow{"FolderThroughAUsersLinkWithAScript", Value::Folder, "%USERSLINK%", false}),
+    [](const ::testing::TestParamInfo<RealRow>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace tapirel

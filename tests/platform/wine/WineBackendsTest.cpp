@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProbeRow {
     const char* name;
-    std::string path;  // "%ROOT%" stands for the fixture's folder
+    std::string path;  // "%ROOT%" (or "%WROOT%", with backslashes) stands for the fixture's folder
     bool exists;
 };
 
@@ -537,8 +537,11 @@ TEST_P(WineFileProbeRows, CountsOnlyOrdinaryFiles) {
     std::filesystem::create_symlink(prefix.driveC() / "Program Files" / "Common Files" / "MSInfo" / "msinfo32.exe",
                                     prefix.driveC() / "lien.exe");
     testing::WriteFile(prefix.root() / "unix" / "outil", "#!/bin/sh\n");
-    std::string path = row.path;
-    if (const auto at = path.find("%ROOT%"); at != std::string::npos) path.replace(at, 6, prefix.root().string());
+    prefix.AddFile("Scripts/outil.exe", "#!/bin/sh\n");
+    prefix.AddFile("Vide.exe", "");
+    testing::WriteFile(prefix.root() / "unix" / "MSINFO32.EXE", "MZ");
+    prefix.LinkDrive('z', "/");
+    const std::string path = prefix.Substitute(row.path);
 
     WineFileProbe probe(prefix.Environment());
     EXPECT_EQ(probe.OrdinaryFileExists(path), row.exists);
@@ -564,7 +567,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"DriveWithoutLink", R"(D:\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
         ProbeRow{"NoDrive", R"(\MSINFO32.EXE)", false}, ProbeRow{"Relative", R"(MSInfo\msinfo32.exe)", false},
         ProbeRow{"Empty", "", false}, ProbeRow{"WithNul", std::string(R"(C:\lien.exe)") + '\0', false},
-        ProbeRow{"UnixFile", "%ROOT%/unix/outil", false}, ProbeRow{"UnixFolder", "%ROOT%/unix", false}),
+        ProbeRow{"UnixFile", "%ROOT%/unix/outil", false}, ProbeRow{"UnixFolder", "%ROOT%/unix", false},
+        // Only a Windows program counts, on whichever drive: what is found
+        // is what the registry's starter would hand to Wine.
+        ProbeRow{"ScriptNamedLikeAProgram", R"(C:\Scripts\outil.exe)", false},
+        ProbeRow{"EmptyFile", R"(C:\Vide.exe)", false},
+        ProbeRow{"OtherDriveToAScript", R"(Z:%WROOT%\unix\outil)", false},
+        ProbeRow{"OtherDriveToAWindowsProgram", R"(Z:%WROOT%\unix\msinfo32.exe)", true}),
     [](const ::testing::TestParamInfo<ProbeRow>& tested) { return std::string(tested.param.name); });
 
 // ------------------------------------ paths the registry names, under Wine
@@ -575,8 +584,11 @@ constexpr auto kStandInWait = std::chrono::seconds(60);
 // A prefix holding the tool, a stand-in `wine` that writes its WINEPREFIX and
 // its arguments to a file, and native programs a registry value could name:
 // "outils/msinfo32", and the file "outils\MSINFO32.EXE" that a folder value
-// of "<root>/outils" followed by "\MSINFO32.EXE" names on Linux. Each writes
-// a mark when run.
+// of "<root>/outils" followed by "\MSINFO32.EXE" names on Linux. Each script
+// writes a mark when run. As in every Wine prefix, "Z:" is "/"; and, as Wine
+// links the user's folders, "C:\users\moi\Bureau" is a folder of the home.
+// Reached through those, "outils/MSINFO32.EXE" and "Bureau/MSINFO32.EXE"
+// are scripts and "outils/programme.exe" a native (ELF) program.
 class RegistryPathFixture {
 public:
     RegistryPathFixture() {
@@ -589,6 +601,13 @@ public:
         const std::string mark = "printf native > '" + (prefix.root() / "native-ran").string() + "'\n";
         Executable(prefix.root() / "outils" / "msinfo32", mark);
         Executable(prefix.root() / "outils\\MSINFO32.EXE", mark);
+        Executable(prefix.root() / "outils" / "MSINFO32.EXE", mark);
+        Executable(prefix.root() / "home" / "Bureau" / "MSINFO32.EXE", mark);
+        std::filesystem::copy_file("/bin/true", prefix.root() / "outils" / "programme.exe");
+        prefix.LinkDrive('z', "/");
+        std::filesystem::create_directories(prefix.driveC() / "users" / "moi");
+        std::filesystem::create_directory_symlink(prefix.root() / "home" / "Bureau",
+                                                  prefix.driveC() / "users" / "moi" / "Bureau");
         environment = prefix.Environment();
         environment.path = bin.string();
     }
@@ -606,10 +625,13 @@ public:
         return lines;
     }
 
-    std::string Substitute(std::string text) const {
-        if (const auto at = text.find("%ROOT%"); at != std::string::npos) text.replace(at, 6, prefix.root().string());
-        return text;
+    // Whether the stand-in wine has run by now; for a refusal, which starts
+    // nothing, there is nothing to wait for.
+    bool WineRan() const {
+        return std::filesystem::exists(record_) || std::filesystem::exists(record_.string() + ".tmp");
     }
+
+    std::string Substitute(const std::string& text) const { return prefix.Substitute(text); }
 
     FixturePrefix prefix;
     WineEnvironment environment;
@@ -628,7 +650,7 @@ enum class Value { Path, Folder };
 struct PathRow {
     const char* name;
     Value value;            // which of the two values holds the text
-    std::string text;       // "%ROOT%" stands for the fixture's folder
+    std::string text;       // "%ROOT%" (or "%WROOT%", with backslashes) stands for the fixture's folder
     bool runs;              // under Wine, the tool of the prefix
     std::string told = {};  // part of the diagnosis of a refusal
 };
@@ -677,6 +699,7 @@ TEST_P(RegistryPathsUnderWine, OnlyAWindowsPathRunsAndOnlyUnderWine) {
     } else {
         EXPECT_EQ(messages, std::vector<std::string>{kSysInfoUnavailable});
         EXPECT_EQ(started, nullptr);
+        EXPECT_FALSE(fixture.WineRan());
         EXPECT_TRUE(WasTold(row.told)) << "nothing told with \"" << row.told << "\"";
     }
     // Whatever was started has ended before its mark is looked for.
@@ -708,7 +731,19 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"DriveFolder", Value::Folder, R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo)", true},
         PathRow{"DriveFolderClimbing", Value::Folder,
                 R"(C:\windows\..\Program Files\Common Files\Microsoft Shared\MSInfo)", false,
-                "climbs with a \"..\" part"}),
+                "climbs with a \"..\" part"},
+        // Any drive letter reaches Wine, but only with a Windows program:
+        // Wine would run anything else as a native program.
+        PathRow{"OtherDriveToANativeProgram", Value::Path, R"(Z:%WROOT%\outils\programme.exe)", false,
+                "is a native (ELF) program"},
+        PathRow{"OtherDriveToAScript", Value::Path, R"(Z:%WROOT%\outils\msinfo32)", false, "is a script"},
+        PathRow{"UsersFolderLinkedToAScript", Value::Path, R"(C:\users\moi\Bureau\MSINFO32.EXE)", false, "is a script"},
+        PathRow{"OtherDriveToTheWindowsProgram", Value::Path,
+                R"(Z:%WROOT%\prefix\drive_c\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)", true},
+        PathRow{"OtherDriveFolderWithAScript", Value::Folder, R"(Z:%WROOT%\outils)", false, "is a script"},
+        PathRow{"UsersFolderLinkedWithAScript", Value::Folder, R"(C:\users\moi\Bureau)", false, "is a script"},
+        PathRow{"OtherDriveFolderOfTheWindowsProgram", Value::Folder,
+                R"(Z:%WROOT%\prefix\drive_c\Program Files\Common Files\Microsoft Shared\MSInfo)", true}),
     [](const ::testing::TestParamInfo<PathRow>& tested) { return std::string(tested.param.name); });
 
 // What the registry's starter refuses, it refuses with a reason of the
@@ -717,18 +752,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WineRegistryStarter, RefusesWithAReasonAndStartsNothing) {
     RegistryPathFixture fixture;
     WineRegistryStarter programs(fixture.environment);
-    for (const std::string& path : {fixture.Substitute("%ROOT%/outils/msinfo32"), std::string("msinfo32.exe"),
-                                    std::string(R"(\\serveur\partage\msinfo32.exe)"),
-                                    std::string(R"(C:\windows\..\windows\regedit.exe)"), std::string()}) {
+    const std::string form = "lu dans le registre";
+    const std::string noProgram = "n'est pas un programme Windows";
+    for (const auto& [path, piece] :
+         {std::pair{fixture.Substitute("%ROOT%/outils/msinfo32"), form}, std::pair{std::string("msinfo32.exe"), form},
+          std::pair{std::string(R"(\\serveur\partage\msinfo32.exe)"), form},
+          std::pair{std::string(R"(C:\windows\..\windows\regedit.exe)"), form}, std::pair{std::string(), form},
+          std::pair{fixture.Substitute(R"(Z:%WROOT%\outils\msinfo32)"), noProgram},
+          std::pair{fixture.Substitute(R"(Z:%WROOT%\outils\programme.exe)"), noProgram}}) {
         SCOPED_TRACE(path);
         try {
             programs.StartProgram(path);
             ADD_FAILURE() << "started";
         } catch (const ProgramStartError& error) {
             EXPECT_TRUE(testing::IsStartReason(error.what()));
-            EXPECT_NE(std::string(error.what()).find("lu dans le registre"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(piece), std::string::npos) << error.what();
         }
     }
+    EXPECT_FALSE(fixture.WineRan());
     EXPECT_FALSE(std::filesystem::exists(fixture.prefix.root() / "native-ran"));
 }
 
