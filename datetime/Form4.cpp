@@ -106,7 +106,7 @@ void Form4::ChangeDate() {
     // The system may take minutes (its authorisation prompt waits for the
     // user); meanwhile the window repaints but takes nothing from the user.
     setBusy(true);
-    platform_.clock.SetDate(*date, [window = QPointer<Form4>(this)](const DateChangeAnswer& result) {
+    platform_.clock.SetDate(*date, winId(), [window = QPointer<Form4>(this)](const DateChangeAnswer& result) {
         // The program may have ended meanwhile, taking the window with it.
         if (window) window->DateChanged(result);
     });

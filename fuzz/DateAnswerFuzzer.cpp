@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Set as the system date, the answer is what the "Date ?" button shows
     // next, month first.
     tapirel::testing::FakeClock clock;
-    clock.SetDate(*answer, [](const tapirel::DateChangeAnswer&) {});
+    clock.SetDate(*answer, 0, [](const tapirel::DateChangeAnswer&) {});
     const std::string shown = tapirel::CurrentDateText(clock);
     FUZZ_CHECK(shown.size() == 10 && shown[2] == '-' && shown[5] == '-', where + " -> " + shown);
     const std::string dayFirst = shown.substr(3, 2) + "/" + shown.substr(0, 2) + "/" + shown.substr(6);

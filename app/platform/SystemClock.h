@@ -1,5 +1,6 @@
 #pragma once
 // The system clock: read for the date and time window, set by its "Date" button.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -69,6 +70,12 @@ struct DateChangeAnswer {
 // Called once with the answer to a date change.
 using DateChangeReply = std::function<void(const DateChangeAnswer&)>;
 
+// The window a change is asked from, as the window system knows it (a Qt
+// window's winId(), taken on that window's thread); 0 for none. Where the
+// system asks the user for the right, its prompt belongs to that window
+// rather than opening behind it or only flashing in the taskbar.
+using NativeWindowId = std::uintptr_t;
+
 class SystemClock {
 public:
     virtual ~SystemClock() = default;
@@ -85,7 +92,7 @@ public:
     // nobody knows). After a change the clock may show another date than
     // the one asked for (a change applied only once the user authorised it,
     // after midnight): ask Now() what it shows.
-    virtual void SetDate(const CalendarDate& date, DateChangeReply reply) = 0;
+    virtual void SetDate(const CalendarDate& date, NativeWindowId askingWindow, DateChangeReply reply) = 0;
 };
 
 }  // namespace tapirel

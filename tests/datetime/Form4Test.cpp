@@ -332,6 +332,8 @@ private Q_SLOTS:
         QCOMPARE(seen.message.buttonTexts.value(0), QStringLiteral("OK"));
         if (dateSet) {
             QCOMPARE(clock.setCalls, std::vector<CalendarDate>{newDate});
+            // Asked from the date window, so that a prompt for the right is its own.
+            QCOMPARE(clock.askingWindows, std::vector<NativeWindowId>{window.winId()});
         } else {
             QVERIFY(clock.setCalls.empty());
         }

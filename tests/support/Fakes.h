@@ -69,8 +69,9 @@ public:
     LocalDateTime Now() override { return now; }
     // Answers at once, or, with `hold`, only when the test calls Release(),
     // as a time service waiting for the user's authorisation does.
-    void SetDate(const CalendarDate& date, DateChangeReply reply) override {
+    void SetDate(const CalendarDate& date, NativeWindowId askingWindow, DateChangeReply reply) override {
         setCalls.push_back(date);
+        askingWindows.push_back(askingWindow);
         if (hold) {
             held = [this, date, reply] { reply(Decide(date)); };
             return;
@@ -89,6 +90,8 @@ public:
 
     LocalDateTime now{{2003, 9, 28}, 14, 15, 0};
     std::vector<CalendarDate> setCalls;
+    // The window each change was asked from.
+    std::vector<NativeWindowId> askingWindows;
     bool refuse = false;
     bool hold = false;
 

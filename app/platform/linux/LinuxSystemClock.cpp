@@ -165,7 +165,7 @@ LinuxSystemClock::~LinuxSystemClock() = default;
 
 LocalDateTime LinuxSystemClock::Now() { return LocalFromUtcSeconds(access_.readClock().tv_sec); }
 
-void LinuxSystemClock::SetDate(const CalendarDate& date, DateChangeReply reply) {
+void LinuxSystemClock::SetDate(const CalendarDate& date, NativeWindowId /*askingWindow*/, DateChangeReply reply) {
     const timespec now = access_.readClock();
     const std::int64_t shift = DateChangeShiftSeconds(now.tv_sec, date);
     if (now.tv_sec + shift <= 0) {

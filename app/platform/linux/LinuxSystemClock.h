@@ -38,7 +38,9 @@ public:
     LocalDateTime Now() override;
     // Answers from the event loop once the time service has answered; the
     // clock is set directly only where no service is there to ask.
-    void SetDate(const CalendarDate& date, DateChangeReply reply) override;
+    // The time service asks for the right through the desktop's own
+    // authorisation agent, which places its prompt itself.
+    void SetDate(const CalendarDate& date, NativeWindowId askingWindow, DateChangeReply reply) override;
 
     // How long to wait for the time service. The service answers only once
     // the user has answered the desktop's authorisation prompt, so this is

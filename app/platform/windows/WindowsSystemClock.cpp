@@ -4,8 +4,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -126,7 +128,7 @@ public:
 
     // Windows answers at once, so the reply comes before SetDate returns;
     // unless the change needs the elevated copy, which answers later.
-    void SetDate(const CalendarDate& date, DateChangeReply reply) override {
+    void SetDate(const CalendarDate& date, NativeWindowId askingWindow, DateChangeReply reply) override {
         DateChangeAnswer answer;
         try {
             answer = DateChangeAnswer::Took(Change(date));
@@ -139,7 +141,7 @@ public:
         }
         Diagnose(DiagnosticTopic::Clock, "refused for want of the right (" + answer.detail +
                                              "): the program asks for it through an elevated copy");
-        AskElevatedCopy(date, std::move(reply), std::move(answer));
+        AskElevatedCopy(date, reinterpret_cast<HWND>(askingWindow), std::move(reply), std::move(answer));
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -171,6 +173,13 @@ private:
             pending->request->window = nullptr;
         }
         const DateChangeAnswer answer = AnswerOf(run, pending->refused);
+        // What the copy itself saw, told here since it has no log of its own.
+        for (std::size_t start = 0; start < run.said.size();) {
+            std::size_t end = run.said.find('\n', start);
+            if (end == std::string::npos) end = run.said.size();
+            Diagnose(DiagnosticTopic::Clock, "the elevated copy told: " + run.said.substr(start, end - start));
+            start = end + 1;
+        }
         Diagnose(DiagnosticTopic::Clock, answered ? "the elevated copy answered with exit status " +
                                                         std::to_string(run.exitStatus) + " (outcome " +
                                                         std::to_string(static_cast<int>(run.outcome)) + ")"
@@ -184,7 +193,7 @@ private:
         reply(answer);
     }
 
-    void AskElevatedCopy(const CalendarDate& date, DateChangeReply reply, DateChangeAnswer refused) {
+    void AskElevatedCopy(const CalendarDate& date, HWND owner, DateChangeReply reply, DateChangeAnswer refused) {
         const HWND window = CreateWindowExW(0, ElevationWindowClass(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                             GetModuleHandleW(nullptr), nullptr);
         if (window == nullptr) {
@@ -201,8 +210,8 @@ private:
         SetTimer(window, kElevationTimer, static_cast<UINT>(calls_.elevatedAnswerLimit.count()), nullptr);
         // The thread waits for the user's answer to Windows' prompt and for
         // the copy; it holds nothing of the clock, which may go before it.
-        std::thread([request, run = calls_.runElevated, date] {
-            const ElevatedRun result = run(date);
+        std::thread([request, run = calls_.runElevated, date, owner] {
+            const ElevatedRun result = run(date, owner);
             std::lock_guard lock(request->mutex);
             request->run = result;
             if (request->window != nullptr) PostMessageW(request->window, kElevationAnswered, 0, 0);
@@ -316,9 +325,13 @@ std::optional<CalendarDate> ParseSetDateArgument(std::string_view text) {
     return CalendarDate{fields[0], fields[1], fields[2]};
 }
 
-// 0 and 1: the change was made; 16 and up: refused, by reason. Windows
-// gives a crashed program a status far above these.
 namespace {
+// An answer is this tag with the answer's number in the low bits. Bit 29 is
+// the one Windows leaves to applications: none of its own statuses (0, 1
+// for a process ended from outside, 259 for one still running, 0xC... for
+// a crash) has it, and neither has what an ordinary program returns.
+constexpr DWORD kAnswerTag = 0x2A7E0000;
+constexpr DWORD kAnswerTagMask = 0xFFFF0000;
 constexpr DWORD kTookDone = 0;
 constexpr DWORD kTookTimeOfDayUnsure = 1;
 constexpr DWORD kRefusedBase = 16;
@@ -327,39 +340,131 @@ constexpr DateChangeRefusal kRefusals[] = {
     DateChangeRefusal::OutOfRange,    DateChangeRefusal::NoAnswer,          DateChangeRefusal::Failed,
 };
 constexpr DWORD kRefusalCount = sizeof kRefusals / sizeof kRefusals[0];
+
+// The most the copy writes to the asking program's pipe, well inside the
+// pipe's buffer: the copy never waits for a reader, which only reads once
+// the copy has ended.
+constexpr DWORD kDiagnosisLimit = 4096;
+constexpr DWORD kDiagnosisPipeBuffer = 2 * kDiagnosisLimit;
+constexpr std::string_view kDiagnosisPipePrefix = "\\\\.\\pipe\\tapirel-xp-";
+
+std::string Hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+    return text;
+}
 }  // namespace
 
 DWORD DateChangeExitStatus(const DateChangeAnswer& answer) {
     if (!answer.refusal) {
-        return answer.result == DateChangeResult::TimeOfDayUnsure ? kTookTimeOfDayUnsure : kTookDone;
+        return kAnswerTag | (answer.result == DateChangeResult::TimeOfDayUnsure ? kTookTimeOfDayUnsure : kTookDone);
     }
     for (DWORD i = 0; i < kRefusalCount; ++i) {
-        if (kRefusals[i] == *answer.refusal) return kRefusedBase + i;
+        if (kRefusals[i] == *answer.refusal) return kAnswerTag | (kRefusedBase + i);
     }
-    return kRefusedBase + kRefusalCount - 1;
+    return kAnswerTag | (kRefusedBase + kRefusalCount - 1);
 }
 
 DateChangeAnswer DateChangeFromExitStatus(DWORD status) {
-    if (status == kTookDone) return DateChangeAnswer::Took(DateChangeResult::Done);
-    if (status == kTookTimeOfDayUnsure) return DateChangeAnswer::Took(DateChangeResult::TimeOfDayUnsure);
-    if (status >= kRefusedBase && status < kRefusedBase + kRefusalCount) {
-        return DateChangeAnswer::Refused(kRefusals[status - kRefusedBase],
-                                         "refusé par la copie élevée (code " + std::to_string(status) + ")");
+    if ((status & kAnswerTagMask) == kAnswerTag) {
+        const DWORD code = status & ~kAnswerTagMask;
+        if (code == kTookDone) return DateChangeAnswer::Took(DateChangeResult::Done);
+        if (code == kTookTimeOfDayUnsure) return DateChangeAnswer::Took(DateChangeResult::TimeOfDayUnsure);
+        if (code >= kRefusedBase && code < kRefusedBase + kRefusalCount) {
+            return DateChangeAnswer::Refused(kRefusals[code - kRefusedBase],
+                                             "refusé par la copie élevée (code " + Hex(status) + ")");
+        }
     }
     return DateChangeAnswer::Refused(DateChangeRefusal::Failed,
-                                     "la copie élevée s'est arrêtée sur le code inattendu " + std::to_string(status));
+                                     "la copie élevée s'est arrêtée sans répondre (code " + Hex(status) + ")");
 }
 
-ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDate& date,
+std::wstring DiagnosisPipeName() {
+    static std::atomic<unsigned long> counter{0};
+    wchar_t name[96];
+    std::swprintf(name, 96, L"\\\\.\\pipe\\tapirel-xp-%lu-%lu-%llu", GetCurrentProcessId(), ++counter,
+                  static_cast<unsigned long long>(GetTickCount64()));
+    return name;
+}
+
+bool IsDiagnosisPipeName(std::string_view name) {
+    if (name.size() <= kDiagnosisPipePrefix.size() || name.size() > 96 ||
+        name.substr(0, kDiagnosisPipePrefix.size()) != kDiagnosisPipePrefix) {
+        return false;
+    }
+    for (const char c : name.substr(kDiagnosisPipePrefix.size())) {
+        if (!(c == '-' || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The asking program's end of the diagnosis pipe: the elevated copy writes,
+// this side reads what is there once the copy has ended.
+class DiagnosisPipe {
+public:
+    DiagnosisPipe() : name_(DiagnosisPipeName()) {
+        // Only one instance, made here first (a pipe someone else made
+        // under this name is not ours), and no client from another machine.
+        handle_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                   kDiagnosisPipeBuffer, 0, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            Diagnose(DiagnosticTopic::Clock,
+                     "no pipe for the elevated copy's diagnosis: " + windows::WindowsErrorText(GetLastError()));
+        }
+    }
+    ~DiagnosisPipe() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    DiagnosisPipe(const DiagnosisPipe&) = delete;
+    DiagnosisPipe& operator=(const DiagnosisPipe&) = delete;
+
+    // The copy's arguments for it; none without a pipe.
+    std::wstring Arguments() const {
+        if (handle_ == INVALID_HANDLE_VALUE) return {};
+        return L" " + std::wstring(kDiagnosisPipeOption.begin(), kDiagnosisPipeOption.end()) + L" " + name_;
+    }
+
+    // What is in the pipe now, without waiting: nothing when no copy ever
+    // connected.
+    std::string Drain() const {
+        std::string text;
+        if (handle_ == INVALID_HANDLE_VALUE) return text;
+        char buffer[512];
+        while (text.size() < kDiagnosisPipeBuffer) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
+            DWORD read = 0;
+            const DWORD wanted = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+            if (!ReadFile(handle_, buffer, wanted, &read, nullptr) || read == 0) break;
+            text.append(buffer, read);
+        }
+        return text;
+    }
+
+private:
+    std::wstring name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDate& date, HWND owner,
                                   std::chrono::milliseconds limit) {
     // The shell's verbs may go through COM; this thread is the copy's own.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::wstring parameters = SetDateArguments(date);
+    const DiagnosisPipe diagnosis;
+    const std::wstring parameters = SetDateArguments(date) + diagnosis.Arguments();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // The process handle to wait on; no message box of the shell's own, the
     // caller tells; done before returning.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    // Windows' prompt belongs to the window the change was asked from: it
+    // comes to the front over it instead of waiting in the taskbar.
+    info.hwnd = owner != nullptr && IsWindow(owner) ? owner : nullptr;
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
@@ -382,6 +487,7 @@ ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDat
             run.outcome = ElevatedRun::Outcome::NoAnswer;
         }
         CloseHandle(info.hProcess);
+        run.said = diagnosis.Drain();
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return run;
@@ -392,25 +498,69 @@ std::unique_ptr<SystemClock> CreateNativeSystemClock() {
     // The elevated copy is this very program file.
     std::wstring self(32768, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    calls.runElevated = [self](const CalendarDate& date) {
-        return RunElevatedDateChange(self, date, std::chrono::minutes(1));
+    calls.runElevated = [self](const CalendarDate& date, HWND owner) {
+        return RunElevatedDateChange(self, date, owner, std::chrono::minutes(1));
     };
     return CreateWindowsSystemClock(std::move(calls));
 }
 
+namespace {
+
+// The copy's end of the diagnosis pipe. The copy has one thread, and the
+// sink is a plain function: the handle and what is left to write are the
+// copy's, for its one run.
+HANDLE g_diagnosisPipe = INVALID_HANDLE_VALUE;
+DWORD g_diagnosisLeft = 0;
+
+void WriteToDiagnosisPipe(DiagnosticTopic, std::string_view message) {
+    std::string line(message.substr(0, g_diagnosisLeft > 0 ? g_diagnosisLeft - 1 : 0));
+    if (line.empty()) return;
+    line += '\n';
+    DWORD written = 0;
+    if (WriteFile(g_diagnosisPipe, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
+        g_diagnosisLeft -= written;
+    } else {
+        g_diagnosisLeft = 0;
+    }
+}
+
+// Opens the asking program's pipe when the arguments name one. Opened for
+// writing only, and such that the asking program, which runs with fewer
+// rights, can never act with this copy's rights through it.
+void OpenDiagnosisPipe(int argc, char* argv[]) {
+    if (argc != 5 || argv[3] != kDiagnosisPipeOption || !IsDiagnosisPipeName(argv[4])) return;
+    const std::wstring name(argv[4], argv[4] + std::strlen(argv[4]));
+    g_diagnosisPipe = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    if (g_diagnosisPipe == INVALID_HANDLE_VALUE) return;
+    g_diagnosisLeft = kDiagnosisLimit;
+    SetDiagnosticSink(&WriteToDiagnosisPipe);
+}
+
+}  // namespace
+
 std::optional<int> RunWindowFreeCommand(int argc, char* argv[]) {
     if (argc < 2 || argv[1] != kSetDateOption) return std::nullopt;
-    const std::optional<CalendarDate> date = argc == 3 ? ParseSetDateArgument(argv[2]) : std::nullopt;
+    OpenDiagnosisPipe(argc, argv);
+    const bool wellFormed = argc == 3 || (argc == 5 && argv[3] == kDiagnosisPipeOption);
+    const std::optional<CalendarDate> date = wellFormed ? ParseSetDateArgument(argv[2]) : std::nullopt;
     DateChangeAnswer answer = DateChangeAnswer::Refused(DateChangeRefusal::Failed, "no date given");
     if (date) {
         // The direct calls: this copy never asks for elevation again, so
         // its answer comes before SetDate returns.
-        CreateWindowsSystemClock(DirectWindowsClockCalls())->SetDate(*date, [&answer](const DateChangeAnswer& given) {
-            answer = given;
-        });
+        CreateWindowsSystemClock(DirectWindowsClockCalls())
+            ->SetDate(*date, 0, [&answer](const DateChangeAnswer& given) { answer = given; });
     }
-    Diagnose(DiagnosticTopic::Clock, "window-free date change: " + answer.detail);
-    return static_cast<int>(DateChangeExitStatus(answer));
+    const DWORD status = DateChangeExitStatus(answer);
+    Diagnose(DiagnosticTopic::Clock,
+             "window-free date change: " + (answer.refusal ? answer.detail : std::string("the date was changed")) +
+                 " (exit status " + Hex(status) + ")");
+    if (g_diagnosisPipe != INVALID_HANDLE_VALUE) {
+        SetDiagnosticSink(nullptr);
+        CloseHandle(g_diagnosisPipe);
+        g_diagnosisPipe = INVALID_HANDLE_VALUE;
+    }
+    return static_cast<int>(status);
 }
 
 }  // namespace tapirel

@@ -33,6 +33,9 @@ struct ElevatedRun {
     Outcome outcome = Outcome::NotStarted;
     DWORD exitStatus = 0;
     DWORD error = 0;
+    // What the copy told its diagnosis, for the asking program's; lines
+    // ending with "\n".
+    std::string said;
 };
 
 struct WindowsClockCalls {
@@ -43,7 +46,8 @@ struct WindowsClockCalls {
     // user first), waiting for its answer; run on a thread of its own, as it
     // waits for the user. Empty: a change refused for want of the right
     // stays refused (the elevated copy itself never asks again).
-    std::function<ElevatedRun(const CalendarDate&)> runElevated = {};
+    // `owner` is the window the change was asked from, for Windows' prompt.
+    std::function<ElevatedRun(const CalendarDate&, HWND owner)> runElevated = {};
     // How long the window waits for the elevated copy, prompt included;
     // then the answer is NoAnswer, and a later one is dropped.
     std::chrono::milliseconds elevatedAnswerLimit = std::chrono::minutes(2);
@@ -61,18 +65,30 @@ std::unique_ptr<SystemClock> CreateWindowsSystemClock(WindowsClockCalls calls);
 WindowsClockCalls DirectWindowsClockCalls();
 
 // The window-free mode of the elevated copy: its command line, and how its
-// exit status carries the answer back. A status it never gives (a crash,
-// a copy of another program) reads as a refusal that says so.
+// exit status carries the answer back. Each answer is a status no ordinary
+// ending gives (the program's tag in the high bits): 0 is what a program
+// returns that ran to its end without knowing the option, 1 what Windows
+// gives a process ended from outside (taskkill /F, the Task Manager), and a
+// crash gives an error status (0xC...). Any status but an answer reads as a
+// refusal: the copy ended without answering.
 inline constexpr std::string_view kSetDateOption = "--set-date";
+// Followed by the name of a pipe of the asking program's, where the copy
+// writes its diagnosis; only a name of the form DiagnosisPipeName makes
+// is opened, and only for writing.
+inline constexpr std::string_view kDiagnosisPipeOption = "--diagnosis-pipe";
 std::wstring SetDateArguments(const CalendarDate& date);
 std::optional<CalendarDate> ParseSetDateArgument(std::string_view text);
 DWORD DateChangeExitStatus(const DateChangeAnswer& answer);
 DateChangeAnswer DateChangeFromExitStatus(DWORD status);
+// "\\.\pipe\tapirel-xp-<process>-<number>", new at each call.
+std::wstring DiagnosisPipeName();
+bool IsDiagnosisPipeName(std::string_view name);
 
 // Starts `program` elevated (ShellExecuteExW with the "runas" verb, which
-// makes Windows ask the user) in the window-free mode for `date`, and waits
-// up to `limit` for it to end.
-ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDate& date,
+// makes Windows ask the user, in a prompt owned by `owner`) in the
+// window-free mode for `date`, and waits up to `limit` for it to end. What
+// the copy tells its diagnosis comes back in `said`.
+ElevatedRun RunElevatedDateChange(const std::wstring& program, const CalendarDate& date, HWND owner,
                                   std::chrono::milliseconds limit);
 
 }  // namespace tapirel

@@ -391,7 +391,7 @@ private:
     static std::optional<DateChangeRefusal> SetDate(SystemClock& clock, const CalendarDate& date) {
         std::optional<DateChangeAnswer> answer;
         int answers = 0;
-        clock.SetDate(date, [&](const DateChangeAnswer& given) {
+        clock.SetDate(date, 0, [&](const DateChangeAnswer& given) {
             ++answers;
             answer = given;
         });
@@ -686,7 +686,7 @@ private Q_SLOTS:
         int answers = 0;
         {
             LinuxSystemClock clock(real.Access(address_));
-            clock.SetDate(CalendarDate{2004, 1, 5}, [&answers](const DateChangeAnswer&) { ++answers; });
+            clock.SetDate(CalendarDate{2004, 1, 5}, 0, [&answers](const DateChangeAnswer&) { ++answers; });
             const QDeadlineTimer arrival(kHelperWaitMs);
             while (!QFile::exists(arrived) && !arrival.hasExpired()) QTest::qWait(10);
             QVERIFY(QFile::exists(arrived));

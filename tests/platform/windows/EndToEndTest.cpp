@@ -179,10 +179,10 @@ private:
     // built beside this test rather than this test's file.
     static std::unique_ptr<tapirel::SystemClock> ProgramClock() {
         tapirel::WindowsClockCalls calls = tapirel::DirectWindowsClockCalls();
-        calls.runElevated = [](const tapirel::CalendarDate& date) {
+        calls.runElevated = [](const tapirel::CalendarDate& date, HWND owner) {
             return tapirel::RunElevatedDateChange(
                 QStringLiteral(TAPIREL_PROGRAM_FILE).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString(), date,
-                std::chrono::minutes(1));
+                owner, std::chrono::minutes(1));
         };
         return tapirel::CreateWindowsSystemClock(std::move(calls));
     }
@@ -367,6 +367,13 @@ private Q_SLOTS:
         QVERIFY2(
             diagnosis.filter(QStringLiteral("elevated copy answered with exit status ") + notAuthorised).size() == 1,
             qPrintable(diagnosis.join(QLatin1Char('\n'))));
+        // The copy's own reason, which it has no log of its own to write to,
+        // reached this program's: Wine's refusal of its clock change.
+        QVERIFY2(diagnosis
+                         .filter(QStringLiteral("the elevated copy told: window-free date change: La date du "
+                                                "système n'a pas été changée"))
+                         .size() == 1,
+                 qPrintable(diagnosis.join(QLatin1Char('\n'))));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/platform/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsSystemClock.h"
 
@@ -24,7 +26,7 @@ namespace {
 // The answer to one change; Windows answers before SetDate returns.
 DateChangeAnswer Change(SystemClock& clock, const CalendarDate& date) {
     std::optional<DateChangeAnswer> answer;
-    clock.SetDate(date, [&answer](const DateChangeAnswer& given) {
+    clock.SetDate(date, 0, [&answer](const DateChangeAnswer& given) {
         EXPECT_FALSE(answer) << "answered twice";
         answer = given;
     });
@@ -321,8 +323,9 @@ protected:
                 sets.push_back({target, TimePrivilegeEnabled()});
                 return setResult;
             },
-            [this](const CalendarDate& date) {
+            [this](const CalendarDate& date, HWND owner) {
                 askedOf = date;
+                promptOwner = owner;
                 ++copies;
                 if (gate != nullptr) WaitForSingleObject(gate, 20000);
                 copyEnded = true;
@@ -333,8 +336,8 @@ protected:
     }
 
     // Asks for a change; the answer must not come before SetDate returns.
-    void Ask(SystemClock& clock, const CalendarDate& date) {
-        clock.SetDate(date, [this](const DateChangeAnswer& given) {
+    void Ask(SystemClock& clock, const CalendarDate& date, NativeWindowId askingWindow = 0) {
+        clock.SetDate(date, askingWindow, [this](const DateChangeAnswer& given) {
             ++replies;
             replyThread = GetCurrentThreadId();
             answer = given;
@@ -345,6 +348,7 @@ protected:
     ElevatedRun run;
     HANDLE gate = nullptr;
     std::optional<CalendarDate> askedOf;
+    std::atomic<HWND> promptOwner{nullptr};
     std::atomic<int> copies{0};
     std::atomic<bool> copyEnded{false};
     int replies = 0;
@@ -380,23 +384,36 @@ TEST_P(ElevationTest, TheElevatedCopysAnswerComesBackOnTheAskingThread) {
 }
 
 ElevatedRun Ran(ElevatedRun::Outcome outcome, DWORD exitStatus = 0, DWORD error = 0) {
-    return {outcome, exitStatus, error};
+    return {outcome, exitStatus, error, {}};
 }
 
+DWORD AnswerStatus(DateChangeResult result) { return DateChangeExitStatus(DateChangeAnswer::Took(result)); }
+DWORD RefusalStatus(DateChangeRefusal reason) { return DateChangeExitStatus(DateChangeAnswer::Refused(reason, "")); }
+
+// Only the copy's own answers count; any other ending of it is no answer,
+// whatever its status happens to be.
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ElevationTest,
     ::testing::Values(
-        ElevationCase{"CopySetTheDate", Ran(ElevatedRun::Outcome::Answered, 0), std::nullopt, DateChangeResult::Done},
-        ElevationCase{"CopyUnsureOfTheTime", Ran(ElevatedRun::Outcome::Answered, 1), std::nullopt,
-                      DateChangeResult::TimeOfDayUnsure},
+        ElevationCase{"CopySetTheDate", Ran(ElevatedRun::Outcome::Answered, AnswerStatus(DateChangeResult::Done)),
+                      std::nullopt, DateChangeResult::Done},
+        ElevationCase{"CopyUnsureOfTheTime",
+                      Ran(ElevatedRun::Outcome::Answered, AnswerStatus(DateChangeResult::TimeOfDayUnsure)),
+                      std::nullopt, DateChangeResult::TimeOfDayUnsure},
         ElevationCase{"CopyRefusedTooForWantOfTheRight",
-                      Ran(ElevatedRun::Outcome::Answered,
-                          DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::NotAuthorised, ""))),
+                      Ran(ElevatedRun::Outcome::Answered, RefusalStatus(DateChangeRefusal::NotAuthorised)),
                       DateChangeRefusal::NotAuthorised, DateChangeResult::Done},
         ElevationCase{"CopyFoundTheDateOutOfRange",
-                      Ran(ElevatedRun::Outcome::Answered,
-                          DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::OutOfRange, ""))),
+                      Ran(ElevatedRun::Outcome::Answered, RefusalStatus(DateChangeRefusal::OutOfRange)),
                       DateChangeRefusal::OutOfRange, DateChangeResult::Done},
+        ElevationCase{"CopyFailed", Ran(ElevatedRun::Outcome::Answered, RefusalStatus(DateChangeRefusal::Failed)),
+                      DateChangeRefusal::Failed, DateChangeResult::Done},
+        // A program that did not know the option and ran until closed.
+        ElevationCase{"CopyEndedWithZero", Ran(ElevatedRun::Outcome::Answered, 0), DateChangeRefusal::Failed,
+                      DateChangeResult::Done},
+        // taskkill /F, the Task Manager.
+        ElevationCase{"CopyEndedFromOutside", Ran(ElevatedRun::Outcome::Answered, 1), DateChangeRefusal::Failed,
+                      DateChangeResult::Done},
         ElevationCase{"CopyCrashed", Ran(ElevatedRun::Outcome::Answered, 0xC0000005), DateChangeRefusal::Failed,
                       DateChangeResult::Done},
         ElevationCase{"UserDeclinedThePrompt", Ran(ElevatedRun::Outcome::Declined, 0, ERROR_CANCELLED),
@@ -407,12 +424,39 @@ INSTANTIATE_TEST_SUITE_P(
                       DateChangeResult::Done}),
     [](const ::testing::TestParamInfo<ElevationCase>& row) { return std::string(row.param.name); });
 
+std::vector<std::string> g_told;
+void RecordDiagnosis(DiagnosticTopic, std::string_view message) { g_told.emplace_back(message); }
+
+// The prompt belongs to the window the change was asked from, and what the
+// copy told its diagnosis reaches the asking program's, line by line.
+TEST_F(ElevationFixture, ThePromptIsTheAskingWindowsAndTheCopysDiagnosisComesBack) {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"Date", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    run = Ran(ElevatedRun::Outcome::Answered, RefusalStatus(DateChangeRefusal::NotAuthorised));
+    run.said = "SetLocalTime refused\nwindow-free date change: refused\n";
+    g_told.clear();
+    SetDiagnosticSink(&RecordDiagnosis);
+    auto clock = MakeElevatingClock();
+    Ask(*clock, {2004, 1, 5}, reinterpret_cast<NativeWindowId>(window));
+    const bool answered = PumpMessagesUntil([this] { return replies > 0; });
+    SetDiagnosticSink(nullptr);
+    DestroyWindow(window);
+    ASSERT_TRUE(answered) << "no answer";
+    EXPECT_EQ(promptOwner.load(), window);
+    const auto told = [](const std::string& line) {
+        return std::find(g_told.begin(), g_told.end(), line) != g_told.end();
+    };
+    EXPECT_TRUE(told("the elevated copy told: SetLocalTime refused"));
+    EXPECT_TRUE(told("the elevated copy told: window-free date change: refused"));
+}
+
 // Only the want of the right is worth asking an administrator about.
 TEST_F(ElevationFixture, OtherRefusalsNeverStartTheElevatedCopy) {
     setResult = ERROR_INVALID_PARAMETER;
     auto clock = MakeElevatingClock();
     std::optional<DateChangeAnswer> given;
-    clock->SetDate({2004, 1, 5}, [&given](const DateChangeAnswer& a) { given = a; });
+    clock->SetDate({2004, 1, 5}, 0, [&given](const DateChangeAnswer& a) { given = a; });
     ASSERT_TRUE(given) << "no answer before SetDate returned";
     EXPECT_EQ(given->refusal, DateChangeRefusal::OutOfRange);
     EXPECT_EQ(copies, 0);
@@ -422,7 +466,7 @@ TEST_F(ElevationFixture, OtherRefusalsNeverStartTheElevatedCopy) {
 // later answer is dropped.
 TEST_F(ElevationFixture, AnElevatedCopyThatTakesTooLongIsNoAnswer) {
     gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    run = Ran(ElevatedRun::Outcome::Answered, 0);
+    run = Ran(ElevatedRun::Outcome::Answered, AnswerStatus(DateChangeResult::Done));
     auto clock = MakeElevatingClock(std::chrono::milliseconds(200));
     Ask(*clock, {2004, 1, 5});
     ASSERT_TRUE(PumpMessagesUntil([this] { return replies > 0; })) << "no answer at the limit";
@@ -437,7 +481,7 @@ TEST_F(ElevationFixture, AnElevatedCopyThatTakesTooLongIsNoAnswer) {
 // finds nothing to reach.
 TEST_F(ElevationFixture, AClockDestroyedFirstNeverReplies) {
     gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    run = Ran(ElevatedRun::Outcome::Answered, 0);
+    run = Ran(ElevatedRun::Outcome::Answered, AnswerStatus(DateChangeResult::Done));
     {
         auto clock = MakeElevatingClock();
         Ask(*clock, {2004, 1, 5});
@@ -460,11 +504,15 @@ TEST(ElevatedCopy, ExitStatusCarriesEveryAnswerBack) {
          {DateChangeRefusal::NotAuthorised, DateChangeRefusal::AutomaticTimeSync, DateChangeRefusal::NoService,
           DateChangeRefusal::OutOfRange, DateChangeRefusal::NoAnswer, DateChangeRefusal::Failed}) {
         const DWORD status = DateChangeExitStatus(DateChangeAnswer::Refused(reason, ""));
-        EXPECT_GE(status, 2u) << "a refusal must not read as a change";
+        EXPECT_NE(status, AnswerStatus(DateChangeResult::Done)) << "a refusal must not read as a change";
+        EXPECT_NE(status, AnswerStatus(DateChangeResult::TimeOfDayUnsure)) << "a refusal must not read as a change";
         EXPECT_EQ(DateChangeFromExitStatus(status).refusal, reason);
     }
-    // What no copy of this program says: the arguments' error, a crash.
-    for (const DWORD status : {2ul, 15ul, 22ul, 0xC0000005ul}) {
+    // What no copy of this program says: an ordinary end, an end from
+    // outside, a process still running, a crash, a number under the tag
+    // that is no answer.
+    for (const DWORD status : {0ul, 1ul, 2ul, 15ul, 16ul, 22ul, 259ul, 0xC0000005ul, 0xC000013Aul,
+                               DateChangeExitStatus({}) | 0xFFul, DateChangeExitStatus({}) + 2ul}) {
         EXPECT_EQ(DateChangeFromExitStatus(status).refusal, DateChangeRefusal::Failed) << status;
     }
 }
@@ -511,6 +559,24 @@ TEST(ElevatedCopy, WindowFreeModeOnlyForItsOption) {
         static_cast<int>(DateChangeExitStatus(DateChangeAnswer::Refused(DateChangeRefusal::Failed, "")));
     EXPECT_EQ(RunWindowFreeCommand(3, badDate), failed);
     EXPECT_EQ(RunWindowFreeCommand(2, noDate), failed);
+    // A diagnosis "pipe" that is no pipe of the asking program's is never
+    // opened, and the answer stays the copy's own.
+    char pipeOption[] = "--diagnosis-pipe";
+    char notAPipe[] = "C:\\Windows\\win.ini";
+    char* withFile[] = {program, option, junk, pipeOption, notAPipe, nullptr};
+    EXPECT_EQ(RunWindowFreeCommand(5, withFile), failed);
+    EXPECT_FALSE(DiagnosisEnabled());
+}
+
+TEST(ElevatedCopy, OnlyThePipesTheProgramNamesAreOpened) {
+    const std::wstring made = DiagnosisPipeName();
+    EXPECT_NE(made, DiagnosisPipeName()) << "two requests share a pipe";
+    EXPECT_TRUE(IsDiagnosisPipeName(std::string(made.begin(), made.end())));
+    for (const char* name :
+         {"\\\\.\\pipe\\tapirel-xp-", "\\\\.\\pipe\\autre-12-3", "\\\\.\\pipe\\tapirel-xp-12\\..\\x",
+          "\\\\serveur\\pipe\\tapirel-xp-12-3", "C:\\Windows\\win.ini", "\\\\.\\pipe\\tapirel-xp-12 3", ""}) {
+        EXPECT_FALSE(IsDiagnosisPipeName(name)) << name;
+    }
 }
 
 // The real clock, read only.
