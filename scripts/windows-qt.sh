@@ -48,6 +48,34 @@ WINDOWS_QT_OPTIONS=(
     -DFEATURE_testlib=ON -DFEATURE_widgets=ON -DFEATURE_accessibility=ON
 )
 
+# What a finished Qt for Windows holds: what the program's install rule
+# (packaging/windows/CMakeLists.txt), its cross build and the tests under
+# Wine take from it. The cache is marked complete only once each is there
+# and not empty.
+WINDOWS_QT_EXPECTED=(
+    lib/cmake/Qt6/qt.toolchain.cmake
+    bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6Test.dll
+    bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll
+    plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll
+    plugins/styles/qwindowsvistastyle.dll plugins/imageformats/qjpeg.dll
+    translations/qtbase_fr.qm
+    licenses/LGPL-3.0-only.txt licenses/GPL-3.0-only.txt licenses/debian-copyright.txt
+    licenses/QT-SOURCE.txt licenses/THIRD-PARTY-NOTICES.txt
+)
+
+# Qt's French texts ("Annuler", "Oui"): the same file as on Linux.
+WINDOWS_QT_FRENCH_TEXTS="${WINDOWS_QT_FRENCH_TEXTS:-/usr/share/qt6/translations/qtbase_fr.qm}"
+
+# Prints, on one line, what `prefix` lacks of WINDOWS_QT_EXPECTED (missing
+# or empty); nothing when it holds everything.
+windows_qt_missing() {  # prefix
+    local file missing=()
+    for file in "${WINDOWS_QT_EXPECTED[@]}"; do
+        [ -s "$1/$file" ] || missing+=("$file")
+    done
+    echo "${missing[*]}"
+}
+
 # The Debian revision of the host tools; the source fetched is this one.
 windows_qt_debian_version() {
     dpkg-query -W -f='${Version}' qt6-base-dev-tools
@@ -71,24 +99,25 @@ windows_qt_prefix() {
 # setup is left as it is.
 _windows_qt_fetch_source() {  # dir version
     local dir="$1" version="$2"
-    mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/apt/sources" "$dir/src"
+    # Called as a condition, where bash's errexit is off: each step checked.
+    mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/apt/sources" "$dir/src" || return
     local f n=0
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -e "$f" ] || continue
-        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$dir/apt/sources/$n.sources"
+        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$dir/apt/sources/$n.sources" || return
         n=$((n + 1))
     done
     local list="$dir/apt/sources.list"
-    : >"$list"
+    : >"$list" || return
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -e "$f" ] || continue
-        sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$list"
+        sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$list" || return
     done
     local apt=(-o Dir::Etc::SourceList="$list" -o Dir::Etc::SourceParts="$dir/apt/sources"
                -o Dir::State::Lists="$dir/apt/lists" -o Dir::Cache="$dir/apt/cache"
                -o Debug::NoLocking=1)
     if [ "$(id -u)" -eq 0 ]; then apt+=(-o APT::Sandbox::User=root); fi
-    timeout 600 apt-get "${apt[@]}" update -qq
+    timeout 600 apt-get "${apt[@]}" update -qq || return
     (cd "$dir/src" && timeout 1200 apt-get "${apt[@]}" source -qq "qt6-base=$version")
 }
 
@@ -96,9 +125,12 @@ _windows_qt_fetch_source() {  # dir version
 # `prefix`/licenses: shipped with the program.
 _windows_qt_notices() {  # source-dir prefix version
     local src="$1" out="$2/licenses" version="$3"
-    mkdir -p "$out"
-    cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" "$out/"
-    cp "$src/debian/copyright" "$out/debian-copyright.txt"
+    # Called as a condition, where bash's errexit is off: each step checked.
+    mkdir -p "$out" || return
+    cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" "$out/" || return
+    cp "$src/debian/copyright" "$out/debian-copyright.txt" || return
+    local gccver
+    gccver="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)" || return
     {
         echo "Qt ${version%%+*} (qtbase) for 64-bit Windows"
         echo
@@ -106,17 +138,17 @@ _windows_qt_notices() {  # source-dir prefix version
         echo "(https://deb.debian.org/debian/pool/main/q/qt6-base/ ;"
         echo "also https://snapshot.debian.org/package/qt6-base/$version/),"
         echo "with Debian's patches, then the Tapirel XP patches below, with"
-        echo "x86_64-w64-mingw32-g++-posix $(x86_64-w64-mingw32-g++-posix -dumpfullversion)."
+        echo "x86_64-w64-mingw32-g++-posix $gccver."
         echo "Qt is used under the GNU Lesser General Public License version 3"
         echo "(LGPL-3.0-only.txt); the libraries are separate DLLs that can be replaced."
         echo
         local p
         for p in "$WINDOWS_QT_PATCHES_DIR"/*.patch; do
             echo "=== $(basename "$p")  (sha256 $(sha256sum "$p" | cut -c1-64))"
-            cat "$p"
+            cat "$p" || return
             echo
         done
-    } >"$out/QT-SOURCE.txt"
+    } >"$out/QT-SOURCE.txt" || return
     # The bundled libraries compiled into the DLLs, each with its notice.
     {
         echo "Third-party code in the Qt libraries, as Qt's attribution files give it."
@@ -124,7 +156,7 @@ _windows_qt_notices() {  # source-dir prefix version
         for d in zlib libpng libjpeg freetype harfbuzz-ng pcre2 double-conversion md4c \
                  tinycbor easing blake2 sha1 sha3 rfc6234 md4 md5 icc pixman; do
             [ -d "$src/src/3rdparty/$d" ] || continue
-            python3 - "$src/src/3rdparty/$d" <<'EOF'
+            python3 - "$src/src/3rdparty/$d" <<'EOF' || return
 import json, os, sys
 d = sys.argv[1]
 with open(os.path.join(d, "qt_attribution.json"), encoding="utf-8") as f:
@@ -144,51 +176,75 @@ for entry in data if isinstance(data, list) else [data]:
                 print(lf.read().rstrip())
 EOF
         done
-    } >"$out/THIRD-PARTY-NOTICES.txt"
+    } >"$out/THIRD-PARTY-NOTICES.txt" || return
+}
+
+# Says which step of the Qt build failed; its status is always 1.
+_windows_qt_failed() {  # what
+    echo "==> Qt for Windows: $* failed; nothing is marked finished"
+    return 1
 }
 
 # Builds Qt for Windows into the cache when it is not there yet; prints
-# nothing, sets WINDOWS_QT_PREFIX. A build that stops half way leaves no
-# folder behind that a later run would take for finished.
+# nothing, sets WINDOWS_QT_PREFIX. Stage 40 calls it as an `if` condition,
+# where bash turns errexit off for everything it runs: each step is checked
+# here, and the cache is marked complete (".complete") only after a check of
+# what it must hold. A cache found unmarked, or marked but lacking a file,
+# is built again, and the run says so.
 ensure_windows_qt() {
-    ensure_packages "${WINDOWS_QT_PACKAGES[@]}"
-    WINDOWS_QT_PREFIX="$(windows_qt_prefix)"
-    if [ -f "$WINDOWS_QT_PREFIX/.complete" ]; then return 0; fi
+    ensure_packages "${WINDOWS_QT_PACKAGES[@]}" || { _windows_qt_failed "installing its packages"; return; }
+    WINDOWS_QT_PREFIX="$(windows_qt_prefix)" && [ -n "$WINDOWS_QT_PREFIX" ] ||
+        { _windows_qt_failed "naming its cache folder"; return; }
+    local missing
+    if [ -f "$WINDOWS_QT_PREFIX/.complete" ]; then
+        missing="$(windows_qt_missing "$WINDOWS_QT_PREFIX")"
+        [ -z "$missing" ] && return 0
+        echo "==> Qt for Windows in $WINDOWS_QT_PREFIX is marked complete but lacks: $missing; building it again"
+    elif [ -e "$WINDOWS_QT_PREFIX" ]; then
+        echo "==> Qt for Windows in $WINDOWS_QT_PREFIX was left half-built by an earlier run; building it again"
+    fi
 
     local version started=$SECONDS
-    version="$(windows_qt_debian_version)"
+    version="$(windows_qt_debian_version)" && [ -n "$version" ] ||
+        { _windows_qt_failed "reading the version of qt6-base-dev-tools"; return; }
     echo "==> building Qt ${version} for Windows into $WINDOWS_QT_PREFIX (about 25 min on 2 cores)"
-    mkdir -p "$(dirname "$WINDOWS_QT_PREFIX")"
+    mkdir -p "$(dirname "$WINDOWS_QT_PREFIX")" || { _windows_qt_failed "making the cache folder"; return; }
     # The source and build folder, named by the source and the patches: a
     # build that failed leaves it, and the next run goes on from there (a
     # change of the options alone rebuilds only what they touch). It goes
-    # once the build is installed.
-    local work
-    work="$(dirname "$WINDOWS_QT_PREFIX")/work-${version}-$(cat "$WINDOWS_QT_PATCHES_DIR"/*.patch | sha256sum | cut -c1-12)"
+    # once the build is installed. ".unpacked" is written only once the
+    # source is fetched and every patch applied.
+    local work patches
+    patches="$(cat "$WINDOWS_QT_PATCHES_DIR"/*.patch | sha256sum | cut -c1-12)" && [ -n "$patches" ] ||
+        { _windows_qt_failed "reading the patches"; return; }
+    work="$(dirname "$WINDOWS_QT_PREFIX")/work-${version}-${patches}"
     local src
     if [ ! -f "$work/.unpacked" ]; then
-        rm -rf "$work"
-        _windows_qt_fetch_source "$work" "$version"
+        rm -rf "$work" || { _windows_qt_failed "clearing $work"; return; }
+        _windows_qt_fetch_source "$work" "$version" || { _windows_qt_failed "fetching Debian's qt6-base $version"; return; }
         src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
+        [ -n "$src" ] || { _windows_qt_failed "finding the unpacked source in $work/src"; return; }
         local p
         for p in "$WINDOWS_QT_PATCHES_DIR"/*.patch; do
-            patch -d "$src" -p1 --forward --quiet <"$p"
+            patch -d "$src" -p1 --forward --quiet <"$p" || { _windows_qt_failed "applying $(basename "$p")"; return; }
         done
-        touch "$work/.unpacked"
+        touch "$work/.unpacked" || { _windows_qt_failed "marking the source unpacked"; return; }
     fi
     src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
+    [ -n "$src" ] || { _windows_qt_failed "finding the unpacked source in $work/src"; return; }
 
     # Installed where it stays (Qt's qt-cmake and toolchain file name their
     # folder); the mark written last tells a finished build.
     local staging="$WINDOWS_QT_PREFIX"
-    rm -rf "$staging"
+    rm -rf "$staging" || { _windows_qt_failed "clearing $staging"; return; }
     cmake -S "$src" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_INSTALL_PREFIX="$staging" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         "${WINDOWS_QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 || {
         tail -n 60 "$work/configure.log"
-        return 1
+        _windows_qt_failed "configuring"
+        return
     }
     # Niced: the build takes both cores for a long time on a shared machine.
     # Its thousand lines go to a log, with a line of progress each minute
@@ -209,24 +265,30 @@ ensure_windows_qt() {
         echo "==> the Qt build failed; its folder $work stays for the next run"
         return 1
     fi
-    cmake --install "$work/build" >/dev/null
+    cmake --install "$work/build" >"$work/install.log" 2>&1 || {
+        tail -n 30 "$work/install.log"
+        _windows_qt_failed "installing the build into $staging"
+        return
+    }
     # The compiler's runtime DLLs that Qt's DLLs import, beside them, so
     # that this folder's bin runs as it is (the tests under Wine load Qt
     # from there) and the program's install rule finds them with Qt's.
-    local runtime
+    local runtime found
     for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-        cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")" "$staging/bin/"
+        found="$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")" &&
+            cp "$found" "$staging/bin/" || { _windows_qt_failed "copying the runtime $runtime"; return; }
     done
-    # Qt's French texts ("Annuler", "Oui"): the same file as on Linux.
-    mkdir -p "$staging/translations"
-    cp /usr/share/qt6/translations/qtbase_fr.qm "$staging/translations/"
-    _windows_qt_notices "$src" "$staging" "$version"
-    echo "$version" >"$staging/.complete"
+    mkdir -p "$staging/translations" && cp "$WINDOWS_QT_FRENCH_TEXTS" "$staging/translations/" ||
+        { _windows_qt_failed "copying Qt's French texts"; return; }
+    _windows_qt_notices "$src" "$staging" "$version" || { _windows_qt_failed "writing the licences"; return; }
+    missing="$(windows_qt_missing "$staging")"
+    [ -z "$missing" ] || { _windows_qt_failed "the check of the installed files (missing: $missing)"; return; }
+    echo "$version" >"$staging/.complete" || { _windows_qt_failed "marking the cache complete"; return; }
     rm -rf "$work"
     echo "==> Qt for Windows built in $((SECONDS - started)) s: $(du -sh "$WINDOWS_QT_PREFIX" | cut -f1)"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    ensure_windows_qt
+    ensure_windows_qt || exit 1
     echo "$WINDOWS_QT_PREFIX"
 fi
