@@ -88,6 +88,23 @@ count_stage_failure() {  # what failed
     TOTAL_FAILED=$((TOTAL_FAILED + 1))
 }
 
+# Runs `command` until it succeeds or `seconds` have passed, by the clock
+# rather than by rounds: a round that is slow (a call to Wine, say) does
+# not stretch the bound. WAIT_LEFT holds the seconds left, for a command
+# that bounds its own calls by it; a round that has started is not cut
+# short, so the wait ends at most one such call after its deadline.
+wait_until() {  # seconds command...
+    local deadline=$((SECONDS + $1))
+    shift
+    while :; do
+        WAIT_LEFT=$((deadline - SECONDS))
+        [ "$WAIT_LEFT" -gt 0 ] || WAIT_LEFT=1
+        "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
 TOTAL_PASSED=0
 TOTAL_FAILED=0
 # Tests that did not run for want of something (a GoogleTest case that calls

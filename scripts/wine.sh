@@ -92,3 +92,10 @@ wine_prefix_remove() {
 wine_path() {  # linux-path
     printf 'Z:%s' "$(realpath -m "$1" | tr '/' '\\')"
 }
+
+# The prefix's processes, one a line: name, parent's id, id (Wine's wmic,
+# whose UTF-16 output is made UTF-8). Bounded by `seconds` (60 by default).
+wine_processes() {  # [seconds]
+    timeout -k 5 "${1:-60}" "$WINE64" wmic process get Name,ParentProcessId,ProcessId </dev/null 2>/dev/null |
+        iconv -f UTF-16 -t UTF-8 2>/dev/null | tr -d '\r' | awk 'NR > 1 && NF == 3 { print $1, $2, $3 }'
+}

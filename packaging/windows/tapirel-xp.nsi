@@ -47,7 +47,14 @@ VIAddVersionKey /LANG=1036 "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tapirel-xp.exe"
+; The finish page's "Lancer Tapirel XP" starts the program as the user who
+; is logged on, not as the setup program, which runs as administrator: a
+; first run with those rights would change the date without asking, and
+; start the tools and System Information with them too. The running shell
+; (explorer.exe) is asked to open the program, and starts it with its own,
+; the user's, rights. With /S there is no finish page: nothing is started.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartAsTheUser
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
@@ -61,6 +68,10 @@ Function .onInit
   ; Per machine: the shortcut in every user's Start menu, the 64-bit view.
   SetShellVarContext all
   SetRegView 64
+FunctionEnd
+
+Function StartAsTheUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\tapirel-xp.exe"'
 FunctionEnd
 
 Function un.onInit

@@ -2,10 +2,13 @@
 # Wine in a throw-away prefix on an X server without a screen: made by
 # `bash scripts/package windows`; installed silently (/S) with every file of
 # the zip under C:\Program Files\Tapirel XP, the Start menu shortcut and
-# the Add/Remove Programs entry in place; the installed tapirel-xp.exe,
-# started with nothing but its folder, maps its window "Tapirel XP"; the
-# silent uninstall leaves nothing of it. Each step is one passed or failed
-# test, and bounded in time.
+# the Add/Remove Programs entry in place, and no program started; the
+# installed tapirel-xp.exe, started with nothing but its folder, maps its
+# window "Tapirel XP"; the silent uninstall removes everything the setup
+# made and keeps a file the user put in the folder; the setup run through
+# its pages starts the program from its finish page through the shell, not
+# as its own child. Each step is one passed or failed test, and every wait
+# is bounded by a deadline in seconds.
 source "$ROOT/scripts/wine.sh"
 ensure_packages "${WINE_PACKAGES[@]}" unzip
 
@@ -30,27 +33,16 @@ _setup_count() {  # status what
     _setup_step=$SECONDS
 }
 
-# Waits until `command` succeeds, `seconds` at most.
-_setup_wait() {  # seconds command...
-    local limit=$(($1 * 10))
-    shift
-    local _
-    for _ in $(seq 1 "$limit"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
+# The Add/Remove Programs entry gone: the uninstaller removes it last,
+# after the files and the shortcut. Bounded by what is left of the wait.
+_setup_entry_gone() {
+    [[ "$(_setup_entry "$WAIT_LEFT")" != *DisplayName* ]]
 }
 
-# The folder, the shortcut and the Add/Remove Programs entry all gone (the
-# uninstaller removes them in that order).
-_setup_all_gone() {  # folder shortcut
-    [ ! -e "$1" ] && [ ! -e "$2" ] && [[ "$(_setup_entry)" != *DisplayName* ]]
-}
-
-# The values of the Add/Remove Programs entry, as `reg query` prints them.
-_setup_entry() {
-    timeout -k 10 60 "$WINE64" reg query \
+# The values of the Add/Remove Programs entry, as `reg query` prints them;
+# bounded by `seconds` (60 by default).
+_setup_entry() {  # [seconds]
+    timeout -k 5 "${1:-60}" "$WINE64" reg query \
         'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tapirel XP' /reg:64 </dev/null 2>/dev/null |
         tr -d '\r'
 }
@@ -69,6 +61,48 @@ _setup_start() {  # exe
     timeout -k 10 60 "$WINE64" taskkill /f /im tapirel-xp.exe </dev/null >/dev/null 2>&1 || true
     timeout 30 tail --pid="$pid" -f /dev/null 2>/dev/null || kill "$pid" 2>/dev/null || true
     [ -n "$window" ] && echo "$window"
+}
+
+# Whether the prefix runs a process named `name`.
+_setup_running() {  # name
+    wine_processes | awk -v name="$1" 'tolower($1) == tolower(name) { found = 1 } END { exit !found }'
+}
+
+# The setup program as a user runs it, with its pages: each Return presses
+# the page's default button (Suivant, Installer, then Fermer on the finish
+# page, whose "Lancer Tapirel XP" is ticked) until the setup has ended.
+# Prints the setup's process id and that of the parent of the tapirel-xp.exe
+# it leaves running; fails when either is not seen in time.
+_setup_interactive() {  # setup-file
+    local name
+    name="$(basename "$1")"
+    "$WINE64" "$1" </dev/null >/dev/null 2>&1 &
+    local pid=$! setup="" window=""
+    wait_until 120 _setup_window_shown || return 1
+    local line
+    _setup_find_setup() {
+        line="$(wine_processes "$WAIT_LEFT" | awk -v name="$name" 'tolower($1) == tolower(name) { print $3; exit }')"
+        [ -n "$line" ]
+    }
+    wait_until 60 _setup_find_setup || { kill "$pid" 2>/dev/null; return 1; }
+    setup="$line"
+    _setup_press_until_ended() {
+        kill -0 "$pid" 2>/dev/null || return 0
+        xdotool key Return 2>/dev/null || true
+        sleep 2
+        ! kill -0 "$pid" 2>/dev/null
+    }
+    wait_until 180 _setup_press_until_ended || { kill "$pid" 2>/dev/null; return 1; }
+    _setup_find_program() {
+        line="$(wine_processes "$WAIT_LEFT" | awk '$1 == "tapirel-xp.exe" { print $2; exit }')"
+        [ -n "$line" ]
+    }
+    wait_until 120 _setup_find_program || return 1
+    echo "$setup $line"
+}
+
+_setup_window_shown() {
+    [ -n "$(xdotool search --onlyvisible --name '^Installation de Tapirel XP' 2>/dev/null | head -n 1)" ]
 }
 
 windows_setup_stage() {
@@ -118,6 +152,15 @@ windows_setup_stage() {
     fi
     _setup_count "$status" "silent install: every file, the uninstaller and the Start menu shortcut"
 
+    # /S shows no finish page, so it starts nothing: no program started by
+    # an administrator's setup.
+    status=0
+    if _setup_running tapirel-xp.exe; then
+        echo "the silent setup left tapirel-xp.exe running"
+        status=1
+    fi
+    _setup_count "$status" "the silent install starts no program"
+
     local entry
     entry="$(_setup_entry)"
     status=0
@@ -141,17 +184,44 @@ windows_setup_stage() {
     [ -n "$window" ] || status=1
     _setup_count "$status" "the installed tapirel-xp.exe maps its window \"Tapirel XP\""
 
-    # The uninstaller returns at once and finishes from a copy of itself in
-    # the temporary folder: wait for everything it removes to go.
+    # The uninstaller removes what the setup made and nothing else: a file
+    # of the user's in the program folder stays, and with it the folder.
+    # It returns at once and finishes from a copy of itself in the
+    # temporary folder: wait for the entry, which it removes last, to go.
     status=0
+    local mine="$folder/mes notes.txt"
+    echo "à garder" >"$mine"
     timeout -k 10 120 "$WINE64" 'C:\Program Files\Tapirel XP\uninstall.exe' /S </dev/null >/dev/null 2>&1 || status=$?
-    _setup_wait 120 _setup_all_gone "$folder" "$shortcut" || status=1
-    if [ "$status" -ne 0 ]; then
-        [ ! -e "$folder" ] || find "$folder" | head -n 20
+    wait_until 120 _setup_entry_gone || status=1
+    local left
+    left="$( [ -d "$folder" ] && cd "$folder" && find . -mindepth 1 | sed 's#^\./##' | LC_ALL=C sort)"
+    if [ "$status" -ne 0 ] || [ "$left" != "mes notes.txt" ] || [ "$(cat "$mine" 2>/dev/null)" != "à garder" ] ||
+        [ -e "$shortcut" ] || [[ "$(_setup_entry)" == *DisplayName* ]]; then
+        echo "uninstall exit status $status; left in the folder (only \"mes notes.txt\" should be):"
+        head -n 20 <<<"$left"
         [ ! -e "$shortcut" ] || echo "the shortcut is still there"
         [[ "$(_setup_entry)" != *DisplayName* ]] || echo "the Add/Remove Programs entry is still there"
+        status=1
     fi
-    _setup_count "$status" "silent uninstall leaves no file, shortcut or registry entry"
+    _setup_count "$status" "silent uninstall removes every file, shortcut and registry entry it made, and keeps the user's file and folder"
+    rm -f "$mine"
+
+    # The setup as a user runs it, through its pages: the finish page's
+    # "Lancer Tapirel XP" starts the program through the running shell, not
+    # as a child of the setup, which runs as administrator. (Wine has no
+    # administrator rights to drop: that the program then runs without them
+    # shows on Windows only.)
+    status=0
+    local ids
+    ids="$(_setup_interactive "$setup")" || status=1
+    local setup_id="${ids%% *}" parent_id="${ids##* }"
+    if [ "$status" -ne 0 ] || [ -z "$ids" ] || [ "$setup_id" = "$parent_id" ]; then
+        echo "setup process ${setup_id:-unseen}, parent of tapirel-xp.exe ${parent_id:-unseen}"
+        wine_processes | head -n 30
+        status=1
+    fi
+    timeout -k 10 60 "$WINE64" taskkill /f /im tapirel-xp.exe </dev/null >/dev/null 2>&1 || true
+    _setup_count "$status" "the finish page starts the program through the shell, not from the setup (setup $setup_id, parent $parent_id)"
 
     _setup_cleanup
     echo "==> Windows setup stage: $((SECONDS - started)) s"

@@ -696,6 +696,12 @@ private Q_SLOTS:
         open.close();
         const QDeadlineTimer reply(kHelperWaitMs);
         while (!QFile::exists(answered) && !reply.hasExpired()) QTest::qWait(10);
+        // The service did answer, after the backend was gone: without it,
+        // no answer at all would pass for one dropped.
+        QVERIFY2(QFile::exists(answered), "the stand-in service never answered SetTime");
+        // It handles one call at a time: once it has answered this one, its
+        // answer to SetTime is on the bus, and the events below deliver it.
+        QCOMPARE(SetTimeCalls().size(), std::size_t{1});
         QTest::qWait(100);
         QCOMPARE(answers, 0);
     }
