@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeRow{"OtherCase", R"(c:\PROGRAM FILES\common files\msinfo\MSINFO32.EXE)", true},
         ProbeRow{"DoubledSeparator", R"(C:\Program Files\Common Files\MSInfo\\MSINFO32.EXE)", true},
         ProbeRow{"ForwardSlashesAndDotsInside", R"(C:\Program Files/./Common Files/MSInfo/msinfo32.exe)", true},
-        // The paths come from the registry: only "C:\..." without ".." is looked for.
+        // The paths come from the registry: only "X:\..." without ".." is looked for.
         ProbeRow{"ForwardSlashAfterTheDrive", R"(C:/Program Files/Common Files/MSInfo/msinfo32.exe)", false},
         ProbeRow{"DotDotPart", R"(C:\Program Files\Common Files\Autre\..\MSInfo\msinfo32.exe)", false},
         ProbeRow{"DotDotAboveTheDriveRoot", R"(C:\..\..\Program Files\Common Files\MSInfo\msinfo32.exe)", false},
