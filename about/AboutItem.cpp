@@ -5,8 +5,8 @@
 #include <QMenuBar>
 
 #include "about/frmAbout.h"
-#include "app/AccessibleControls.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/AccessibleControls.h"
+#include "app/toolkit/WindowServices.h"
 
 namespace tapirel {
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/platform/FileProbe.h"
-#include "app/platform/ProgramStarter.h"
-#include "app/platform/RegistryApi.h"
+#include "app/core/FileProbe.h"
+#include "app/core/ProgramStarter.h"
+#include "app/core/RegistryApi.h"
 
 namespace tapirel {
 

@@ -8,12 +8,12 @@
 #include <QShortcut>
 
 #include "about/SystemInformation.h"
-#include "app/ApplicationIdentity.h"
-#include "app/CaptionButton.h"
-#include "app/FormControls.h"
-#include "app/PictureBox.h"
-#include "app/StartWatch.h"
-#include "app/WindowServices.h"
+#include "app/core/ApplicationIdentity.h"
+#include "app/toolkit/CaptionButton.h"
+#include "app/toolkit/FormControls.h"
+#include "app/toolkit/PictureBox.h"
+#include "app/toolkit/StartWatch.h"
+#include "app/toolkit/WindowServices.h"
 
 namespace tapirel {
 

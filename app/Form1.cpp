@@ -8,12 +8,12 @@
 #include <QPushButton>
 
 #include "about/AboutItem.h"
-#include "app/ApplicationIdentity.h"
-#include "app/CaptionButton.h"
-#include "app/FormControls.h"
-#include "app/PictureBox.h"
-#include "app/Pictures.h"
-#include "app/WindowServices.h"
+#include "app/core/ApplicationIdentity.h"
+#include "app/toolkit/CaptionButton.h"
+#include "app/toolkit/FormControls.h"
+#include "app/toolkit/PictureBox.h"
+#include "app/toolkit/Pictures.h"
+#include "app/toolkit/WindowServices.h"
 #include "calculator/CalculatorEngine.h"
 #include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"

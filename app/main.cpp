@@ -1,14 +1,14 @@
 #include <QApplication>
 
-#include "app/ApplicationIdentity.h"
-#include "app/DiagnosticLog.h"
+#include "app/core/ApplicationIdentity.h"
+#include "app/toolkit/DiagnosticLog.h"
 #include "app/Form1.h"
-#include "app/Pictures.h"
-#include "app/Version.h"
-#include "app/WindowServices.h"
-#include "app/platform/Diagnostics.h"
+#include "app/toolkit/Pictures.h"
+#include "app/core/Version.h"
+#include "app/toolkit/WindowServices.h"
+#include "app/core/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
-#include "app/platform/PlatformServices.h"
+#include "app/core/PlatformServices.h"
 
 int main(int argc, char* argv[]) {
     // The elevated copy that only sets the date on Windows: no window.

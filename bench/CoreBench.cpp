@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 #include "calculator/CalculatorEngine.h"
 
 namespace {

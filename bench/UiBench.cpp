@@ -37,7 +37,7 @@
 #include "about/SystemInformation.h"
 #include "about/frmAbout.h"
 #include "app/Form1.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/WindowServices.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "calculator/CalculatorEngine.h"
 #include "calculator/Calculatrice.h"

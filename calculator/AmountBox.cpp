@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "app/WindowServices.h"
+#include "app/toolkit/WindowServices.h"
 
 namespace tapirel {
 

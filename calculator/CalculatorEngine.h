@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 
 namespace tapirel {
 

@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "about/AboutItem.h"
-#include "app/CaptionButton.h"
-#include "app/FormControls.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/CaptionButton.h"
+#include "app/toolkit/FormControls.h"
+#include "app/toolkit/WindowServices.h"
 #include "calculator/AmountBox.h"
 #include "calculator/ReadoutLabel.h"
 

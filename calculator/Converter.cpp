@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 
 namespace tapirel {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/AccessibleControls.h"
-#include "app/NumericText.h"
+#include "app/toolkit/AccessibleControls.h"
+#include "app/core/NumericText.h"
 
 namespace tapirel {
 

@@ -4,7 +4,7 @@
 #include <QInputDialog>
 #include <QLocale>
 
-#include "app/ApplicationIdentity.h"
+#include "app/core/ApplicationIdentity.h"
 
 namespace tapirel {
 

@@ -3,7 +3,7 @@
 // modal input box.
 #include <QString>
 
-#include "app/platform/SystemClock.h"
+#include "app/core/SystemClock.h"
 
 class QWidget;
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 
 #include "about/AboutItem.h"
-#include "app/AccessibleControls.h"
-#include "app/CaptionButton.h"
-#include "app/FormControls.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/AccessibleControls.h"
+#include "app/toolkit/CaptionButton.h"
+#include "app/toolkit/FormControls.h"
+#include "app/toolkit/WindowServices.h"
 #include "datetime/DateOperations.h"
 #include "datetime/DateRules.h"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 #include "calculator/CalculatorEngine.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 #include "calculator/Converter.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "about/SystemInformation.h"
-#include "app/platform/RegistryApi.h"
-#include "app/platform/TextEncoding.h"
+#include "app/core/RegistryApi.h"
+#include "app/core/TextEncoding.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/support/Fakes.h"
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/NumericText.h"
+#include "app/core/NumericText.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

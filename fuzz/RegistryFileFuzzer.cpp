@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "about/SystemInformation.h"
-#include "app/platform/RegistryApi.h"
-#include "app/platform/TextEncoding.h"
+#include "app/core/RegistryApi.h"
+#include "app/core/TextEncoding.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 
 #include "about/AboutItem.h"
-#include "app/CaptionButton.h"
-#include "app/FormControls.h"
-#include "app/StartWatch.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/CaptionButton.h"
+#include "app/toolkit/FormControls.h"
+#include "app/toolkit/StartWatch.h"
+#include "app/toolkit/WindowServices.h"
 
 namespace tapirel {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/FileProbe.h"
-#include "app/platform/ProgramStarter.h"
-#include "app/platform/RegistryApi.h"
-#include "app/platform/SystemClock.h"
+#include "app/core/FileProbe.h"
+#include "app/core/ProgramStarter.h"
+#include "app/core/RegistryApi.h"
+#include "app/core/SystemClock.h"
 
 namespace tapirel {
 

@@ -5,9 +5,9 @@
 # code, the Windows backends against Wine's real calls, the resource script
 # and manifest, the install rules, every window test on Qt's real windows
 # platform plugin, and the real windows on the real backends end to end
-# (tests/platform/windows/EndToEndTest.cpp). Then, in the same prefix, the
+# (tests/app/platform/windows/EndToEndTest.cpp). Then, in the same prefix, the
 # native Linux backends against that real Wine
-# (tests/platform/wine/RealWineBridgeTest.cpp, label realwine).
+# (tests/app/platform/wine/RealWineBridgeTest.cpp, label realwine).
 source "$ROOT/scripts/windows-qt.sh"
 source "$ROOT/scripts/wine.sh"
 ensure_packages g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest "${WINE_PACKAGES[@]}"
@@ -40,7 +40,7 @@ _windows_real_wine() {  # windows-build
         return 0
     fi
     mkdir -p "$WINEPREFIX/drive_c/tapirel"
-    cp "$1/tests/platform/windows/tapirel_start_probe.exe" "$WINEPREFIX/drive_c/tapirel/probe.exe"
+    cp "$1/tests/app/platform/windows/tapirel_start_probe.exe" "$WINEPREFIX/drive_c/tapirel/probe.exe"
     TAPIREL_REAL_WINE_PREFIX="$WINEPREFIX" TAPIREL_REAL_WINE_PROBE='C:\tapirel\probe.exe' \
         run_ctest "$native" -L realwine
 }

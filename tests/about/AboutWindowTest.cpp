@@ -10,7 +10,7 @@
 
 #include "about/frmAbout.h"
 #include "app/Form1.h"
-#include "app/PictureBox.h"
+#include "app/toolkit/PictureBox.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"

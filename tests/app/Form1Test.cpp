@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/Form1.h"
-#include "app/PictureBox.h"
+#include "app/toolkit/PictureBox.h"
 #include "calculator/Calculatrice.h"
 #include "calculator/ReadoutLabel.h"
 #include "datetime/Form4.h"

@@ -27,8 +27,8 @@
 
 #include "about/frmAbout.h"
 #include "app/Form1.h"
-#include "app/PictureBox.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/PictureBox.h"
+#include "app/toolkit/WindowServices.h"
 #include "calculator/Calculatrice.h"
 #include "calculator/ReadoutLabel.h"
 #include "datetime/Form4.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "about/frmAbout.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/WindowServices.h"
 #include "datetime/DateOperations.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"

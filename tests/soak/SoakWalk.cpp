@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/FormWindow.h"
-#include "app/NumericText.h"
-#include "app/PictureBox.h"
+#include "app/toolkit/FormWindow.h"
+#include "app/core/NumericText.h"
+#include "app/toolkit/PictureBox.h"
 #include "calculator/ReadoutLabel.h"
 #include "tests/support/GuiTest.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/FileProbe.h"
-#include "app/platform/PlatformServices.h"
-#include "app/platform/ProgramStarter.h"
-#include "app/platform/RegistryApi.h"
-#include "app/platform/SystemClock.h"
+#include "app/core/FileProbe.h"
+#include "app/core/PlatformServices.h"
+#include "app/core/ProgramStarter.h"
+#include "app/core/RegistryApi.h"
+#include "app/core/SystemClock.h"
 
 namespace tapirel::testing {
 

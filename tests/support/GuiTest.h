@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/WindowServices.h"
+#include "app/toolkit/WindowServices.h"
 
 namespace tapirel::testing {
 

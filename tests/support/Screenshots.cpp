@@ -24,7 +24,7 @@
 
 #include "about/frmAbout.h"
 #include "app/Form1.h"
-#include "app/WindowServices.h"
+#include "app/toolkit/WindowServices.h"
 #include "calculator/CalculatorEngine.h"
 #include "calculator/Calculatrice.h"
 #include "datetime/Form4.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
-#include "app/StartWatch.h"
+#include "app/toolkit/StartWatch.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"

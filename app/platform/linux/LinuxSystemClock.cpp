@@ -12,9 +12,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
-#include "datetime/LocalTime.h"
+#include "app/core/LocalTime.h"
 
 namespace tapirel {
 

@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/platform/SystemClock.h"
+#include "app/core/SystemClock.h"
 
 namespace tapirel {
 

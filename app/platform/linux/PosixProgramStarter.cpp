@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 
 extern char** environ;
 

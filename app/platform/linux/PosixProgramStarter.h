@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/ProgramStarter.h"
+#include "app/core/ProgramStarter.h"
 #include "app/platform/wine/WinePrefix.h"
 
 namespace tapirel {

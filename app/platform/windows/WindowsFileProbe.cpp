@@ -1,7 +1,7 @@
 // The existence test of the System Information lookup on Windows.
 #include <windows.h>
 
-#include "app/platform/FileProbe.h"
+#include "app/core/FileProbe.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsText.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
-#include "app/platform/ProgramStarter.h"
+#include "app/core/ProgramStarter.h"
 #include "app/platform/windows/WindowsProgramStarter.h"
 #include "app/platform/windows/WindowsText.h"
 

@@ -2,9 +2,9 @@
 // functions as the lookup was written for.
 #include <windows.h>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
-#include "app/platform/RegistryApi.h"
+#include "app/core/RegistryApi.h"
 #include "app/platform/windows/WindowsText.h"
 
 namespace tapirel {

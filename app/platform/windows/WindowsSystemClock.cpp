@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsText.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform/SystemClock.h"
+#include "app/core/SystemClock.h"
 
 namespace tapirel {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "about/SystemInformation.h"
-#include "app/platform/FileProbe.h"
+#include "app/core/FileProbe.h"
 #include "app/platform/NativePlatform.h"
-#include "app/platform/RegistryApi.h"
+#include "app/core/RegistryApi.h"
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "app/platform/wine/WineRegistryStarter.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 
 namespace tapirel {
 

@@ -4,7 +4,7 @@
 // up in the Wine prefix.
 #include <string>
 
-#include "app/platform/FileProbe.h"
+#include "app/core/FileProbe.h"
 #include "app/platform/wine/WinePrefix.h"
 
 namespace tapirel {

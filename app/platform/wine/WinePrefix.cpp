@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/platform/TextEncoding.h"
+#include "app/core/TextEncoding.h"
 
 namespace tapirel {
 

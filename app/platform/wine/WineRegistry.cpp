@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/Diagnostics.h"
-#include "app/platform/TextEncoding.h"
+#include "app/core/Diagnostics.h"
+#include "app/core/TextEncoding.h"
 
 namespace tapirel {
 

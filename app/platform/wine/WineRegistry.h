@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform/RegistryApi.h"
+#include "app/core/RegistryApi.h"
 #include "app/platform/wine/WinePrefix.h"
 
 namespace tapirel {

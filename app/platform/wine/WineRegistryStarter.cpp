@@ -1,6 +1,6 @@
 #include "app/platform/wine/WineRegistryStarter.h"
 
-#include "app/platform/Diagnostics.h"
+#include "app/core/Diagnostics.h"
 
 namespace tapirel {
 

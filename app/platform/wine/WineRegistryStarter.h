@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/platform/ProgramStarter.h"
+#include "app/core/ProgramStarter.h"
 #include "app/platform/linux/PosixProgramStarter.h"
 #include "app/platform/wine/WinePrefix.h"
 

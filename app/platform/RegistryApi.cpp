@@ -1,9 +1,0 @@
-#include "app/platform/RegistryApi.h"
-
-#include "app/platform/TextEncoding.h"
-
-namespace tapirel {
-
-std::string RegistryApi::AnsiToUtf8(std::string_view ansi) const { return Windows1252ToUtf8(ansi); }
-
-}  // namespace tapirel
