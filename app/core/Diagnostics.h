@@ -1,7 +1,7 @@
 #pragma once
 // What the backends know when a message box can only summarise: the D-Bus
 // error name, the errno value, Wine's exit status. Written nowhere unless the
-// program installs a sink (app/DiagnosticLog, which hands each topic to a Qt
+// program installs a sink (app/toolkit/DiagnosticLog, which hands each topic to a Qt
 // logging category that is off unless QT_LOGGING_RULES turns it on): the
 // backends are standard C++ and must not depend on how it is shown.
 #include <string_view>

@@ -5,5 +5,5 @@
 // program's start-up (which picks the backends) may see a backend. The
 // platform target defines the macro for itself and for whatever links it.
 #ifndef TAPIREL_PLATFORM_LAYER
-#error "A backend header is for the platform layer and main.cpp only; windows take the seams of app/platform/."
+#error "A backend header is for the platform layer and main.cpp only; windows take the seams of app/core/."
 #endif

@@ -2,7 +2,7 @@
 // A push button whose caption wraps onto a second line at a word boundary
 // when it is too wide for the button, as the classic desktop buttons these
 // windows were laid out for did; where even the wrapped caption does not fit,
-// it is drawn in a smaller size of the button's font (see app/CaptionFit.h).
+// it is drawn in a smaller size of the button's font (see app/toolkit/CaptionFit.h).
 // The caption itself (text()) and the button's font() are unchanged.
 #include <QFont>
 #include <QPushButton>
