@@ -2,8 +2,8 @@
 // The About window: the About picture, the program's title and version, a
 // one-line description, "OK" and the System Information button. Built
 // afresh at each opening; the constructor plays the load handler.
-#include "app/toolkit/FormWindow.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/FormWindow.h"
 
 class QLabel;
 class QPushButton;

@@ -2,8 +2,8 @@
 // The main window: three pictures open the other windows, "Quitter" ends the program.
 #include <memory>
 
-#include "app/toolkit/FormWindow.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/FormWindow.h"
 
 class QPushButton;
 class QLabel;

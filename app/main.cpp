@@ -1,14 +1,15 @@
 #include <QApplication>
 
-#include "app/core/ApplicationIdentity.h"
-#include "app/toolkit/DiagnosticLog.h"
+#include "about/SystemInformation.h"
 #include "app/Form1.h"
-#include "app/toolkit/Pictures.h"
-#include "app/core/Version.h"
-#include "app/toolkit/WindowServices.h"
+#include "app/core/ApplicationIdentity.h"
 #include "app/core/Diagnostics.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/PlatformServices.h"
+#include "app/core/Version.h"
+#include "app/platform/NativePlatform.h"
+#include "app/toolkit/DiagnosticLog.h"
+#include "app/toolkit/Pictures.h"
+#include "app/toolkit/WindowServices.h"
 
 int main(int argc, char* argv[]) {
     // The elevated copy that only sets the date on Windows: no window.
@@ -23,7 +24,8 @@ int main(int argc, char* argv[]) {
     tapirel::InstallDiagnosticLog();
 
     auto programs = tapirel::CreateNativeProgramStarter();
-    auto registry = tapirel::CreateNativeRegistry();
+    // "Infos système..." opens its two keys one after the other.
+    auto registry = tapirel::CreateNativeRegistry({tapirel::kSysInfoKeys.begin(), tapirel::kSysInfoKeys.end()});
     auto files = tapirel::CreateNativeFileProbe();
     auto clock = tapirel::CreateNativeSystemClock();
     auto registryPrograms = tapirel::CreateNativeRegistryProgramStarter();

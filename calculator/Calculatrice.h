@@ -4,8 +4,8 @@
 // no logic of its own: it forwards each click and shows the engine's readout.
 #include <array>
 
-#include "app/toolkit/FormWindow.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/FormWindow.h"
 #include "calculator/CalculatorEngine.h"
 #include "calculator/Converter.h"
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/toolkit/AccessibleControls.h"
 #include "app/core/NumericText.h"
+#include "app/toolkit/AccessibleControls.h"
 
 namespace tapirel {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The date and time window: shows the current date and time on request and
 // sets the system date from a typed one.
-#include "app/toolkit/FormWindow.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/FormWindow.h"
 
 class QAction;
 class QLabel;

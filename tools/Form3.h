@@ -1,8 +1,8 @@
 #pragma once
 // The tools window: seven buttons, each starting one Windows program from
 // its fixed path, and "Quitter".
-#include "app/toolkit/FormWindow.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/FormWindow.h"
 
 class QAction;
 class QLabel;

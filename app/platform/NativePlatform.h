@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/core/FileProbe.h"
 #include "app/core/ProgramStarter.h"
@@ -18,7 +20,10 @@ std::unique_ptr<ProgramStarter> CreateNativeProgramStarter();
 // The starter for a path read from the registry: on Windows the same as the
 // one above; elsewhere a Windows path of one strict form, under Wine only.
 std::unique_ptr<ProgramStarter> CreateNativeRegistryProgramStarter();
-std::unique_ptr<RegistryApi> CreateNativeRegistry();
+// `keysReadTogether`: keys that are opened one after the other (the System
+// Information lookup's two), which a registry kept in a file reads in one
+// pass; the caller names them, so that no backend knows a subsystem's keys.
+std::unique_ptr<RegistryApi> CreateNativeRegistry(std::vector<std::string> keysReadTogether = {});
 std::unique_ptr<FileProbe> CreateNativeFileProbe();
 std::unique_ptr<SystemClock> CreateNativeSystemClock();
 

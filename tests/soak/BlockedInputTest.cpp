@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "app/Form1.h"
-#include "app/toolkit/PictureBox.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/PictureBox.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 

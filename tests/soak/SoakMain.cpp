@@ -17,8 +17,8 @@
 #include <string>
 
 #include "app/Form1.h"
-#include "app/toolkit/WindowServices.h"
 #include "app/core/PlatformServices.h"
+#include "app/toolkit/WindowServices.h"
 #include "tests/soak/SoakWalk.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/toolkit/FormWindow.h"
 #include "app/core/NumericText.h"
+#include "app/toolkit/FormWindow.h"
 #include "app/toolkit/PictureBox.h"
 #include "calculator/ReadoutLabel.h"
 #include "tests/support/GuiTest.h"

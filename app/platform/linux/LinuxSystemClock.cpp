@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "app/core/Diagnostics.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/LocalTime.h"
+#include "app/platform/NativePlatform.h"
 
 namespace tapirel {
 

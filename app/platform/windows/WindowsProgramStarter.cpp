@@ -5,8 +5,8 @@
 #include <cwctype>
 
 #include "app/core/Diagnostics.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/ProgramStarter.h"
+#include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsProgramStarter.h"
 #include "app/platform/windows/WindowsText.h"
 

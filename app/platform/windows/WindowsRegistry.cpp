@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "app/core/Diagnostics.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/RegistryApi.h"
+#include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsText.h"
 
 namespace tapirel {
@@ -105,6 +105,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<RegistryApi> CreateNativeRegistry() { return std::make_unique<WindowsRegistry>(); }
+// Windows' own registry needs no reading ahead.
+std::unique_ptr<RegistryApi> CreateNativeRegistry(std::vector<std::string> /*keysReadTogether*/) {
+    return std::make_unique<WindowsRegistry>();
+}
 
 }  // namespace tapirel

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QtTest/QtTest>
 
-#include "app/toolkit/DiagnosticLog.h"
 #include "app/core/Diagnostics.h"
+#include "app/toolkit/DiagnosticLog.h"
 
 namespace {
 

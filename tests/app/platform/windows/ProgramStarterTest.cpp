@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/NativePlatform.h"
 #include "app/core/ProgramStarter.h"
+#include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsProgramStarter.h"
 #include "tests/app/platform/StartReasonShape.h"
 #include "tests/app/platform/windows/WindowsTestSupport.h"

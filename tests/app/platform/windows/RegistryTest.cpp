@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "about/SystemInformation.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/RegistryApi.h"
+#include "app/platform/NativePlatform.h"
 #include "tests/app/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {

@@ -13,9 +13,9 @@
 
 #include "about/SystemInformation.h"
 #include "app/core/FileProbe.h"
-#include "app/platform/NativePlatform.h"
 #include "app/core/ProgramStarter.h"
 #include "app/core/RegistryApi.h"
+#include "app/platform/NativePlatform.h"
 #include "tests/app/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {

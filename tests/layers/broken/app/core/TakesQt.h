@@ -1,0 +1,3 @@
+#pragma once
+// A window-free piece that takes a Qt type.
+#include <QString>
