@@ -100,22 +100,22 @@ std::optional<std::string> ForeignPrefixOwner(const std::filesystem::path& prefi
            " who runs this program";
 }
 
-bool HasDriveLetter(std::string_view path) {
-    if (path.size() < 3) return false;
+std::optional<char> DriveLetterOf(std::string_view path) {
+    if (path.size() < 2 || path[1] != ':') return std::nullopt;
     const char letter = path[0];
-    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-    return isLetter && path[1] == ':' && IsSeparator(path[2]);
+    if (letter >= 'A' && letter <= 'Z') return static_cast<char>(letter - 'A' + 'a');
+    if (letter >= 'a' && letter <= 'z') return letter;
+    return std::nullopt;
 }
+
+bool HasDriveLetter(std::string_view path) { return DriveLetterOf(path) && path.size() >= 3 && IsSeparator(path[2]); }
 
 std::optional<std::string> RegistryPathRefusal(std::string_view path) {
     if (path.empty()) return "is empty";
     if (path.find('\0') != std::string_view::npos) return "holds a NUL character";
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return "is a network (UNC) path";
     if (IsSeparator(path[0])) return path[0] == '/' ? "is a Unix path" : "has no drive letter";
-    const char letter = path[0];
-    const bool drive =
-        path.size() >= 2 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && path[1] == ':';
-    if (!drive) return "is a relative path";
+    if (!DriveLetterOf(path)) return "is a relative path";
     if (path.size() < 3 || path[2] != '\\') return "has no backslash after its drive letter";
     for (std::size_t start = 3; start <= path.size();) {
         std::size_t end = start;
@@ -144,9 +144,7 @@ ResolvedWindowsPath ResolveWindowsPath(const std::filesystem::path& prefix, std:
     ResolvedWindowsPath result;
     if (!HasDriveLetter(windowsPath) || windowsPath.find('\0') != std::string_view::npos) return result;
 
-    char letter = windowsPath[0];
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-    std::filesystem::path current = prefix / "dosdevices" / (std::string(1, letter) + ":");
+    std::filesystem::path current = prefix / "dosdevices" / (std::string(1, *DriveLetterOf(windowsPath)) + ":");
     std::error_code error;
     if (!std::filesystem::is_directory(current, error)) {
         result.status = WindowsPathStatus::NoDrive;

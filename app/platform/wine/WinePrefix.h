@@ -48,6 +48,10 @@ std::optional<std::filesystem::path> FindWinePrefix(const WineEnvironment& envir
 // Links are followed, as Wine follows them.
 std::optional<std::string> ForeignPrefixOwner(const std::filesystem::path& prefix);
 
+// The drive letter, in lower case, of a path that starts with a letter and
+// a colon ("C:..."); what follows need not be a separator.
+std::optional<char> DriveLetterOf(std::string_view path);
+
 // "C:\..." or "c:/...": a drive letter, a colon and a separator.
 bool HasDriveLetter(std::string_view path);
 
