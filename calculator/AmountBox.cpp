@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "app/toolkit/AccessibleControls.h"
 #include "app/toolkit/WindowServices.h"
 
 namespace tapirel {
@@ -12,7 +13,7 @@ namespace {
 // Read as Qt reads a line edit (its text, cursor and selection); every
 // change asked for goes through TakesUserAction first.
 class AmountBoxAccessible : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
+                            public AccessibleTextReading,
                             public QAccessibleEditableTextInterface {
 public:
     explicit AmountBoxAccessible(AmountBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
@@ -47,14 +48,9 @@ public:
         if (Takes()) QAccessibleWidget::doAction(actionName);
     }
 
-    // Text.
-    QString text(int startOffset, int endOffset) const override {
-        const QString whole = box()->text();
-        startOffset = qBound(0, startOffset, int(whole.size()));
-        endOffset = endOffset < 0 ? int(whole.size()) : qBound(startOffset, endOffset, int(whole.size()));
-        return whole.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return int(box()->text().size()); }
+    // Text: what AccessibleTextReading does not answer, the cursor and the
+    // selection, as the line edit has them.
+    using AccessibleTextReading::text;
     int cursorPosition() const override { return box()->cursorPosition(); }
     void setCursorPosition(int position) override {
         if (Takes()) box()->setCursorPosition(position);
@@ -73,16 +69,8 @@ public:
     void setSelection(int, int startOffset, int endOffset) override {
         if (Takes()) box()->setSelection(startOffset, endOffset - startOffset);
     }
-    // Where a character lies is the line edit's business (it scrolls); a
-    // screen reader reads the text, not its places.
-    QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint& point) const override {
         return box()->cursorPositionAt(box()->mapFromGlobal(point));
-    }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return {};
     }
 
     // Editable text.
@@ -96,25 +84,18 @@ public:
         if (Takes()) box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
     }
 
+protected:
+    QString wholeText() const override { return box()->text(); }
+
 private:
     AmountBox* box() const { return static_cast<AmountBox*>(widget()); }
     bool Takes() const { return !box()->isReadOnly() && TakesUserAction(box()); }
 };
 
-QAccessibleInterface* AmountBoxFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String(AmountBox::staticMetaObject.className())) return nullptr;
-    auto* box = qobject_cast<AmountBox*>(object);
-    return box ? new AmountBoxAccessible(box) : nullptr;
-}
-
 }  // namespace
 
 AmountBox::AmountBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(&AmountBoxFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+    DescribeToAssistiveTechnology<AmountBox, AmountBoxAccessible>();
 }
 
 }  // namespace tapirel

@@ -52,20 +52,10 @@ protected:
     QString shownText() const override { return static_cast<ReadoutLabel*>(widget())->fullText(); }
 };
 
-QAccessibleInterface* ReadoutFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String(ReadoutLabel::staticMetaObject.className())) return nullptr;
-    auto* readout = qobject_cast<ReadoutLabel*>(object);
-    return readout ? new ReadoutAccessible(readout) : nullptr;
-}
-
 }  // namespace
 
 ReadoutLabel::ReadoutLabel(QWidget* parent) : QLabel(parent), designFont_(font()) {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(&ReadoutFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+    DescribeToAssistiveTechnology<ReadoutLabel, ReadoutAccessible>();
 }
 
 void ReadoutLabel::setDesignFont(const QFont& font) {

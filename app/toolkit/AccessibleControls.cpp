@@ -145,29 +145,27 @@ private:
     bool opensSomething() const { return box()->isClickable(); }
 };
 
-template <typename Control>
-bool Is(const QString& className) {
-    return className == QLatin1String(Control::staticMetaObject.className());
-}
-
-QAccessibleInterface* ControlsFactory(const QString& className, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget) return nullptr;
-    if (Is<FormWindow>(className)) return new WindowAccessible(widget);
-    if (Is<CaptionButton>(className)) return new ButtonAccessible(static_cast<QAbstractButton*>(widget));
-    if (Is<PictureBox>(className)) return new PictureBoxAccessible(static_cast<PictureBox*>(widget));
-    if (Is<CaptionLabel>(className)) return new LabelAccessible(static_cast<QLabel*>(widget));
-    return nullptr;
-}
-
 }  // namespace
 
 void InstallAccessibleControls() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&ControlsFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    DescribeToAssistiveTechnology<FormWindow, WindowAccessible>();
+    DescribeToAssistiveTechnology<CaptionButton, ButtonAccessible>();
+    DescribeToAssistiveTechnology<PictureBox, PictureBoxAccessible>();
+    DescribeToAssistiveTechnology<CaptionLabel, LabelAccessible>();
+}
+
+QString AccessibleTextReading::text(int startOffset, int endOffset) const {
+    const QString whole = wholeText();
+    startOffset = qBound(0, startOffset, int(whole.size()));
+    endOffset = endOffset < 0 ? int(whole.size()) : qBound(startOffset, endOffset, int(whole.size()));
+    return whole.mid(startOffset, endOffset - startOffset);
+}
+
+int AccessibleTextReading::characterCount() const { return int(wholeText().size()); }
+
+QString AccessibleTextReading::attributes(int offset, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = offset;
+    return {};
 }
 
 LabelAccessible::LabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -200,27 +198,7 @@ void LabelAccessible::doAction(const QString& actionName) {
     QAccessibleWidget::doAction(actionName);
 }
 
-QString LabelAccessible::text(int startOffset, int endOffset) const {
-    const QString whole = shownText();
-    startOffset = qBound(0, startOffset, int(whole.size()));
-    endOffset = endOffset < 0 ? int(whole.size()) : qBound(startOffset, endOffset, int(whole.size()));
-    return whole.mid(startOffset, endOffset - startOffset);
-}
-
-int LabelAccessible::characterCount() const { return int(shownText().size()); }
-
 void LabelAccessible::selection(int, int* startOffset, int* endOffset) const { *startOffset = *endOffset = 0; }
-
-// Where each character is drawn is the label's own business (it may shrink
-// or cut the text); a screen reader reads the text, not its places.
-QRect LabelAccessible::characterRect(int) const { return {}; }
-
-int LabelAccessible::offsetAtPoint(const QPoint&) const { return -1; }
-
-QString LabelAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    *startOffset = *endOffset = offset;
-    return {};
-}
 
 void DeferOnce(QObject* owner, std::function<void()> work) {
     static const char* const kWaiting = "tapirelDeferredWorkWaiting";

@@ -10,6 +10,7 @@
 // - it answers at once and does its work afterwards, from the event loop, as
 //   Qt's own buttons do: a press that opens a modal window must not keep the
 //   screen reader waiting until that window is closed.
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QString>
@@ -22,21 +23,55 @@ namespace tapirel {
 // window as it is built, installs once.
 void InstallAccessibleControls();
 
+// Describes every widget of the class `Control` (that class itself, as Qt
+// names it: Qt asks again for each base class) to assistive technology as a
+// `Description` made from the widget. Installed once, however often it is
+// called: each control calls it as it is built.
+template <typename Control, typename Description>
+void DescribeToAssistiveTechnology() {
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className != QLatin1String(Control::staticMetaObject.className())) return nullptr;
+            auto* control = qobject_cast<Control*>(object);
+            return control != nullptr ? new Description(control) : nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// The part of the Text interface that every control of the program answers
+// alike: its text, whole or in part, with no attributes and no places for
+// its characters (where a character is drawn is the control's business: it
+// may shrink, cut or scroll its text; a screen reader reads the text, not
+// its places).
+class AccessibleTextReading : public QAccessibleTextInterface {
+public:
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+protected:
+    // The text, whole.
+    virtual QString wholeText() const = 0;
+};
+
 // A label read as text: its shown text through the Text interface (a screen
 // reader reads a result there), its accessible name if it has one, or that
 // text as its name otherwise.
-class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class LabelAccessible : public QAccessibleWidget, public AccessibleTextReading {
 public:
     explicit LabelAccessible(QLabel* label);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
+    using AccessibleTextReading::text;
     QString text(QAccessible::Text which) const override;
     QAccessible::State state() const override;
     void doAction(const QString& actionName) override;
 
-    // The Text interface: the whole text, read-only, nothing selected.
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
+    // The rest of the Text interface: read-only, nothing selected.
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     void selection(int, int* startOffset, int* endOffset) const override;
@@ -44,15 +79,13 @@ public:
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint& point) const override;
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    int offsetAtPoint(const QPoint&) const override { return -1; }
 
 protected:
     // What the label says, whole: the readout keeps its whole number here
     // even when it draws only its end.
     virtual QString shownText() const;
+    QString wholeText() const override { return shownText(); }
     QLabel* label() const;
 };
 
