@@ -41,10 +41,8 @@ bench_windows() {  # [runs]
     cmake --install "$build" --prefix "$folder" --strip >/dev/null
     cp "$build/tests/tapirel_startup_floor.exe" "$folder/"
 
-    xvfb_start
-    wine_environment "$(mktemp -d "${TMPDIR:-/tmp}/tapirel-bench.XXXXXX")"
-    at_exit "wine_prefix_remove; xvfb_stop; rm -rf '$folder'"
-    wine_prefix_create
+    at_exit "rm -rf '$folder'"
+    wine_session_start bench
     # One start of each first, not counted: the first start reads the files.
     _bench_start_ms "$folder/tapirel-xp.exe" "Tapirel XP" >/dev/null || true
     _bench_start_ms "$folder/tapirel_startup_floor.exe" "Fenetre nue" >/dev/null || true

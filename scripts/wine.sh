@@ -99,3 +99,30 @@ wine_processes() {  # [seconds]
     timeout -k 5 "${1:-60}" "$WINE64" wmic process get Name,ParentProcessId,ProcessId </dev/null 2>/dev/null |
         iconv -f UTF-16 -t UTF-8 2>/dev/null | tr -d '\r' | awk 'NR > 1 && NF == 3 { print $1, $2, $3 }'
 }
+
+# A throw-away Wine prefix on an X server of its own, as the stages and the
+# screenshot and bench scripts use it: the X server started, the prefix
+# made (`name` in its folder's name) and booted. wine_session_end takes both
+# away; it is registered with at_exit here, so that an interrupted run
+# removes them too. A stage first declares
+#   local -x DISPLAY WAYLAND_DISPLAY WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+# so that what this sets is the stage's only. Fails when no X server starts.
+WINE_SESSION_PREFIX=""
+wine_session_start() {  # name
+    at_exit wine_session_end
+    DISPLAY="" WAYLAND_DISPLAY=""
+    xvfb_start || return 1
+    WINE_SESSION_PREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-$1.XXXXXX")" || return 1
+    wine_environment "$WINE_SESSION_PREFIX"
+    wine_prefix_create
+}
+
+# Ends the session's wineserver, removes its prefix and stops its X server;
+# nothing to do when there is none.
+wine_session_end() {
+    if [ -n "$WINE_SESSION_PREFIX" ]; then
+        WINEPREFIX="$WINE_SESSION_PREFIX" wine_prefix_remove
+    fi
+    WINE_SESSION_PREFIX=""
+    xvfb_stop
+}

@@ -12,19 +12,6 @@ source "$ROOT/scripts/windows-qt.sh"
 source "$ROOT/scripts/wine.sh"
 ensure_packages g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest "${WINE_PACKAGES[@]}"
 
-_windows_prefix=""
-
-# Ends the prefix's wineserver, removes the prefix and stops the X server,
-# whatever happened. Runs again at the script's end (at_exit), where it
-# finds nothing to do.
-_windows_cleanup() {
-    if [ -n "$_windows_prefix" ]; then
-        WINEPREFIX="$_windows_prefix" wine_prefix_remove
-    fi
-    _windows_prefix=""
-    xvfb_stop
-}
-
 # The Linux program start and registry reader of the native build, with the
 # real `wine`: the cross-built start probe is put in the prefix at
 # C:\tapirel\probe.exe, and the test gets the prefix and that path.
@@ -63,18 +50,13 @@ windows_stage() {
     fi
     echo "==> Windows cross build: $((SECONDS - built)) s"
 
-    at_exit _windows_cleanup
     # The window tests need an X server for Wine; ctest's variables for this
     # stage only (local -x: exported, and gone when the function returns).
-    local -x DISPLAY="" WAYLAND_DISPLAY=""
-    if ! xvfb_start; then
+    local -x DISPLAY WAYLAND_DISPLAY WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+    if ! wine_session_start wine; then
         count_stage_failure "no X server for the Windows window tests"
         return 0
     fi
-    _windows_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-wine.XXXXXX")"
-    local -x WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
-    wine_environment "$_windows_prefix"
-    wine_prefix_create
 
     local tested=$SECONDS
     run_ctest "$build"
@@ -83,7 +65,7 @@ windows_stage() {
     _windows_real_wine "$build"
     echo "==> real Wine bridge: $((SECONDS - bridged)) s"
 
-    _windows_cleanup
+    wine_session_end
     echo "==> Windows stage: $((SECONDS - started)) s"
 }
 

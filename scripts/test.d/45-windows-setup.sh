@@ -12,16 +12,6 @@
 source "$ROOT/scripts/wine.sh"
 ensure_packages "${WINE_PACKAGES[@]}" unzip
 
-_setup_prefix=""
-
-_setup_cleanup() {
-    if [ -n "$_setup_prefix" ]; then
-        WINEPREFIX="$_setup_prefix" wine_prefix_remove
-    fi
-    _setup_prefix=""
-    xvfb_stop
-}
-
 _setup_count() {  # status what
     if [ "$1" -eq 0 ]; then
         TOTAL_PASSED=$((TOTAL_PASSED + 1))
@@ -118,16 +108,11 @@ windows_setup_stage() {
     if [ "$status" -ne 0 ]; then return 0; fi
     echo "==> setup program $(du -h "$setup" | cut -f1), zip $(du -h "$zip" | cut -f1)"
 
-    at_exit _setup_cleanup
-    local -x DISPLAY="" WAYLAND_DISPLAY=""
-    if ! xvfb_start; then
+    local -x DISPLAY WAYLAND_DISPLAY WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+    if ! wine_session_start setup; then
         count_stage_failure "no X server for the setup program"
         return 0
     fi
-    _setup_prefix="$(mktemp -d "${TMPDIR:-/tmp}/tapirel-setup.XXXXXX")"
-    local -x WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
-    wine_environment "$_setup_prefix"
-    wine_prefix_create
     _setup_step=$SECONDS
 
     local folder="$WINEPREFIX/drive_c/Program Files/Tapirel XP"
@@ -223,7 +208,7 @@ windows_setup_stage() {
     timeout -k 10 60 "$WINE64" taskkill /f /im tapirel-xp.exe </dev/null >/dev/null 2>&1 || true
     _setup_count "$status" "the finish page starts the program through the shell, not from the setup (setup $setup_id, parent $parent_id)"
 
-    _setup_cleanup
+    wine_session_end
     echo "==> Windows setup stage: $((SECONDS - started)) s"
 }
 
