@@ -5,25 +5,16 @@
 # Run by CTest with -DBUILD_DIR=... -DPREFIX=... -DDATADIR=... -DMANDIR=...
 # -DVERSION=... -DAPP_ID=... -DICON_SOURCES=<folder of the padlock pictures>
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${status}")
-endif()
+install_into_scratch()
 
 set(share "${PREFIX}/${DATADIR}")
 set(desktop "${share}/applications/${APP_ID}.desktop")
 set(metainfo "${share}/metainfo/${APP_ID}.metainfo.xml")
 set(doc "${share}/doc/tapirel-xp")
 set(manpages "${PREFIX}/${MANDIR}/man1/tapirel-xp.1.gz" "${PREFIX}/${MANDIR}/fr/man1/tapirel-xp.1.gz")
-foreach(path "${PREFIX}/bin/tapirel-xp" "${desktop}" "${metainfo}" ${manpages} "${doc}/copyright"
-             "${doc}/changelog.Debian.gz")
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+require_installed(bin/tapirel-xp "${desktop}" "${metainfo}" ${manpages} "${doc}/copyright" "${doc}/changelog.Debian.gz")
 
 # The entry starts the installed program by name and shows the installed
 # icon; on X11, where the window carries no application id, docks match it to

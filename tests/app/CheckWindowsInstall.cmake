@@ -4,23 +4,14 @@
 # Qt or compiler-runtime DLL that any file there imports.
 # Run by CTest with -DBUILD_DIR=... -DPREFIX=... -DOBJDUMP=<the cross objdump>
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
 
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${status}")
-endif()
-
-foreach(file tapirel-xp.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
-             styles/qwindowsvistastyle.dll imageformats/qjpeg.dll translations/qtbase_fr.qm
-             licenses/Tapirel-XP-LICENSE.txt licenses/Qt/LGPL-3.0-only.txt licenses/Qt/QT-SOURCE.txt
-             licenses/Qt/THIRD-PARTY-NOTICES.txt licenses/MinGW/MinGW-GCC-runtime.txt
-             licenses/MinGW/MinGW-w64-winpthreads.txt)
-  if(NOT EXISTS "${PREFIX}/${file}")
-    message(FATAL_ERROR "not installed: ${file}")
-  endif()
-endforeach()
+install_into_scratch()
+require_installed(tapirel-xp.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
+                  styles/qwindowsvistastyle.dll imageformats/qjpeg.dll translations/qtbase_fr.qm
+                  licenses/Tapirel-XP-LICENSE.txt licenses/Qt/LGPL-3.0-only.txt licenses/Qt/QT-SOURCE.txt
+                  licenses/Qt/THIRD-PARTY-NOTICES.txt licenses/MinGW/MinGW-GCC-runtime.txt
+                  licenses/MinGW/MinGW-w64-winpthreads.txt)
 
 # The notice names the Debian source Qt was built from, with its revision.
 file(READ "${PREFIX}/licenses/Qt/QT-SOURCE.txt" notice)
