@@ -7,7 +7,7 @@
 # stage, and the stage never leaves the package installed.
 ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}"
 
-# The lintian tags the package is allowed to carry; README ("Install") says
+# The lintian tags the package is allowed to carry; docs/install.md says
 # why for each. Any other error or warning fails.
 PACKAGE_LINTIAN_ACCEPTED=(initial-upload-closes-no-bugs)
 

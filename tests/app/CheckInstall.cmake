@@ -105,7 +105,7 @@ if(DESKTOP_FILE_VALIDATE)
 endif()
 find_program(APPSTREAMCLI appstreamcli)
 if(APPSTREAMCLI)
-  # Errors and warnings fail; infos are listed in the README.
+  # Errors and warnings fail; infos are listed in docs/install.md.
   execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net "${metainfo}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
   if(NOT status EQUAL 0 OR report MATCHES "(^|\n)[EW]: ")

@@ -473,7 +473,7 @@ SCENARIOS = (
 )
 
 # Where the window manager draws the title bars, what it offers follows what
-# the windows ask for. Under Wayland Qt draws them (README, "Screens and
+# the windows ask for. Under Wayland Qt draws them (docs/behaviour.md, "Screens and
 # screen readers").
 X11_SCENARIOS = (
     ("the main window's title bar: minimise, maximise, close", title_bar((), MAIN, {"minimise", "maximise", "close",

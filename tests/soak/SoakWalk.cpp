@@ -115,7 +115,7 @@ bool IsRealCalendarDate(const CalendarDate& date) {
 
 int clickTimestamp = 0;
 
-// Every message the program may show, as README's table of failures lists
+// Every message the program may show, as the table of failures lists (docs/failures.md)
 // them: a box with any other text is a failure nobody has described.
 bool ListedMessage(const QString& text) {
     static const QStringList exact = {
