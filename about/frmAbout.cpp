@@ -12,6 +12,7 @@
 #include "app/toolkit/CaptionButton.h"
 #include "app/toolkit/FormControls.h"
 #include "app/toolkit/PictureBox.h"
+#include "app/toolkit/StartFailureText.h"
 #include "app/toolkit/StartWatch.h"
 #include "app/toolkit/WindowServices.h"
 
@@ -106,7 +107,9 @@ void frmAbout::Form_Load() {
 void frmAbout::cmdSysInfo_Click() {
     const auto show = [](const std::string& text) { ShowMessage(QString::fromStdString(text), MessageStyle::Plain); };
     WatchStart(this, StartSysInfo(platform_.registry, platform_.files, platform_.registryPrograms, show),
-               [show](const std::string& reason) { show(SysInfoFailedEarlyMessage(reason)); });
+               [show](const StartFailure& failure) {
+                   show(SysInfoFailedEarlyMessage(StartFailureText(failure).toStdString()));
+               });
 }
 
 void frmAbout::PressReturn() {

@@ -9,6 +9,7 @@
 #include "about/AboutItem.h"
 #include "app/toolkit/CaptionButton.h"
 #include "app/toolkit/FormControls.h"
+#include "app/toolkit/StartFailureText.h"
 #include "app/toolkit/StartWatch.h"
 #include "app/toolkit/WindowServices.h"
 
@@ -79,8 +80,8 @@ void Form3::StartTool(const QString& caption, const std::string& path) {
     // Whether the program already runs is not asked: each click starts it.
     // A start that fails, at once or in the program's first seconds, is
     // told, naming the button's program; the window stays as it was.
-    const auto tell = [caption](const std::string& reason) {
-        QString text = QString::fromStdString(reason);
+    const auto tell = [caption](const StartFailure& failure) {
+        QString text = StartFailureText(failure);
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
         ShowMessage(QStringLiteral("Impossible de démarrer «\u00A0%1\u00A0»\u00A0: %2.").arg(caption, text),
                     MessageStyle::Exclamation);
@@ -88,7 +89,7 @@ void Form3::StartTool(const QString& caption, const std::string& path) {
     try {
         WatchStart(this, platform_.programs.StartProgram(path), tell);
     } catch (const ProgramStartError& error) {
-        tell(error.what());
+        tell(error.failure());
     }
 }
 

@@ -6,7 +6,7 @@
 namespace tapirel {
 
 void WatchStart(QObject* owner, std::unique_ptr<StartedProgram> program,
-                std::function<void(const std::string& reason)> onFailure) {
+                std::function<void(const StartFailure& failure)> onFailure) {
     if (!program) return;
     auto* timer = new QTimer(owner);
     timer->setInterval(kStartWatchIntervalMs);
@@ -19,7 +19,7 @@ void WatchStart(QObject* owner, std::unique_ptr<StartedProgram> program,
         // own, in which this timer must not fire again.
         timer->stop();
         timer->deleteLater();
-        if (check.state == StartState::FailedEarly && onFailure) onFailure(check.reason);
+        if (check.state == StartState::FailedEarly && onFailure) onFailure(check.failure);
     });
     timer->start();
 }

@@ -21,6 +21,6 @@ inline constexpr int kStartWatchIntervalMs = 100;
 // `onFailure` once, with the backend's reason, if it failed early. Nothing
 // is told once `owner` is gone. A null `program` is ignored.
 void WatchStart(QObject* owner, std::unique_ptr<StartedProgram> program,
-                std::function<void(const std::string& reason)> onFailure);
+                std::function<void(const StartFailure& failure)> onFailure);
 
 }  // namespace tapirel

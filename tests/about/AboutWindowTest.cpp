@@ -312,7 +312,7 @@ private Q_SLOTS:
     void sysInfoFailingLaterIsTold() {
         const std::string tool = R"(C:\Program Files\Common Files\Microsoft Shared\MSInfo\msinfo32.exe)";
         fakes.registry.Set(R"(SOFTWARE\Microsoft\Shared Tools\MSINFO)", "PATH", {1, tool + '\0'});
-        fakes.programs.failingEarly[tool] = "Wine n'a pas pu lancer le programme (code de sortie\u00A053).";
+        fakes.programs.failingEarly[tool] = {tapirel::StartRefusal::WineEndedEarly, {}, {}, 53, {}, false};
         QWidget owner;
         owner.show();
         QString text;
@@ -333,8 +333,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
             about->cmdOK()->click();
         });
-        QCOMPARE(text, kUnavailable +
-                           QStringLiteral("\u00A0: Wine n'a pas pu lancer le programme (code de sortie\u00A053)."));
+        QCOMPARE(text, kUnavailable + QStringLiteral("\u00A0: Wine n'a pas pu lancer le programme, ou celui-ci s'est "
+                                                     "arrêté aussitôt (code de sortie\u00A053)."));
         QCOMPARE(icon, QMessageBox::NoIcon);
         QCOMPARE(fakes.programs.started, std::vector<std::string>{tool});
     }

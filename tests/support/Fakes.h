@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,31 +19,39 @@
 
 namespace tapirel::testing {
 
-// A started program that has already decided: it fails early with `reason`
-// when that is not empty, otherwise it has settled. `checks` counts the calls.
+// A started program that has already decided: it fails early with
+// `failure` when there is one, otherwise it has settled. `checks` counts the
+// calls.
 class FakeStartedProgram : public StartedProgram {
 public:
-    explicit FakeStartedProgram(std::string reason, int* checks) : reason_(std::move(reason)), checks_(checks) {}
+    explicit FakeStartedProgram(std::optional<StartFailure> failure, int* checks)
+        : failure_(std::move(failure)), checks_(checks) {}
     StartCheck Check() override {
         if (checks_ != nullptr) ++*checks_;
-        if (reason_.empty()) return {};
-        return {StartState::FailedEarly, reason_};
+        if (!failure_) return {};
+        return {StartState::FailedEarly, *failure_};
     }
 
 private:
-    std::string reason_;
+    std::optional<StartFailure> failure_;
     int* checks_;
 };
+
+// The reason the fake starter gives for a program in its `failing` set.
+inline StartFailure FakeStartFailure(const std::string& path) {
+    return {StartRefusal::FileMissingInPrefix, path, "/home/essai/.wine", 0, {}, false};
+}
 
 class FakeProgramStarter : public ProgramStarter {
 public:
     std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override {
         attempts.push_back(path);
-        if (failing.count(path) != 0 || failAll) throw ProgramStartError("cannot start " + path);
+        if (failing.count(path) != 0 || failAll)
+            throw ProgramStartError(FakeStartFailure(path), "cannot start " + path);
         started.push_back(path);
         const auto early = failingEarly.find(path);
-        return std::make_unique<FakeStartedProgram>(early != failingEarly.end() ? early->second : std::string(),
-                                                    &checks);
+        return std::make_unique<FakeStartedProgram>(
+            early != failingEarly.end() ? std::optional<StartFailure>(early->second) : std::nullopt, &checks);
     }
     std::vector<std::string> attempts;  // every call, failed ones included
     std::vector<std::string> started;   // the calls that succeeded
@@ -50,7 +59,7 @@ public:
     bool failAll = false;
     // Programs that start and then fail in their first seconds, with the
     // reason their start tells.
-    std::map<std::string, std::string> failingEarly;
+    std::map<std::string, StartFailure> failingEarly;
     int checks = 0;  // how often the started programs were asked about
 };
 

@@ -6,14 +6,18 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
+#include "app/toolkit/StartFailureText.h"
 #include "app/toolkit/StartWatch.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GuiTest.h"
 #include "tools/Form3.h"
 
 using tapirel::Form3;
+using tapirel::StartFailureText;
+using tapirel::StartRefusal;
 using tapirel::testing::AnswerNextMessage;
 using tapirel::testing::FakeProgramStarter;
+using tapirel::testing::FakeStartFailure;
 using tapirel::testing::OnNextModal;
 using tapirel::testing::SeenMessage;
 
@@ -118,8 +122,9 @@ private Q_SLOTS:
         QVERIFY(seen.shown);
         const QString& text = seen.text;
         QVERIFY2(text.startsWith(QStringLiteral("Impossible de démarrer «\u00A0Regedit\u00A0»")), qPrintable(text));
-        // The starter's own reason follows.
-        QVERIFY2(text.contains(QString::fromStdString("cannot start " + regedit)), qPrintable(text));
+        // The starter's reason follows, in the window layer's words.
+        QVERIFY2(text.endsWith(QStringLiteral("\u00A0: ") + StartFailureText(FakeStartFailure(regedit))),
+                 qPrintable(text));
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QVERIFY(window.isVisible());
         QCOMPARE(fakes.programs.attempts, std::vector<std::string>{regedit});
@@ -127,23 +132,31 @@ private Q_SLOTS:
     }
 
     void startFailingLaterIsTold_data() {
-        QTest::addColumn<QString>("reason");    // what the started program reports, empty when it settles
+        QTest::addColumn<bool>("fails");        // whether the started program reports a failure
+        QTest::addColumn<int>("refusal");       // which, as a StartRefusal
+        QTest::addColumn<int>("code");          // with this exit status or signal
         QTest::addColumn<QString>("expected");  // the message, empty for none
         QTest::newRow("Wine ends with an error")
-            << QStringLiteral("Wine n'a pas pu lancer le programme (code de sortie\u00A053).")
+            << true << int(StartRefusal::WineEndedEarly) << 53
             << QStringLiteral(
-                   "Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine n'a "
-                   "pas pu lancer le programme (code de sortie\u00A053).");
-        QTest::newRow("the program settles") << QString() << QString();
+                   "Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine n'a pas pu lancer le programme, ou "
+                   "celui-ci s'est arrêté aussitôt (code de sortie\u00A053).");
+        QTest::newRow("Wine killed") << true << int(StartRefusal::WineKilled) << 9
+                                     << QStringLiteral(
+                                            "Impossible de démarrer «\u00A0Regedit\u00A0»\u00A0: Wine s'est arrêté "
+                                            "brutalement (signal\u00A09).");
+        QTest::newRow("the program settles") << false << 0 << 0 << QString();
     }
 
     // The click returns at once; a failure that shows a moment later is
     // told then, with the same opening as a failure at once.
     void startFailingLaterIsTold() {
-        QFETCH(QString, reason);
+        QFETCH(bool, fails);
+        QFETCH(int, refusal);
+        QFETCH(int, code);
         QFETCH(QString, expected);
         const std::string regedit = R"(C:\WINDOWS\regedit.exe)";
-        if (!reason.isEmpty()) fakes.programs.failingEarly[regedit] = reason.toStdString();
+        if (fails) fakes.programs.failingEarly[regedit] = {StartRefusal(refusal), {}, {}, code, {}, false};
         Form3 window(fakes.services);
         window.show();
         QTest::mouseClick(window.Command(4), Qt::LeftButton);

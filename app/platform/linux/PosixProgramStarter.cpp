@@ -25,29 +25,39 @@ namespace tapirel {
 
 namespace {
 
-// French guillemets hold their text between non-breaking spaces.
-std::string Quoted(const std::string& text) { return "«\u00A0" + text + "\u00A0»"; }
+// Refuses a start: the reason for the window, `detail` for the log.
+[[noreturn]] void Refuse(StartRefusal refusal, const std::string& path, const std::string& detail,
+                         std::string where = {}) {
+    Diagnose(DiagnosticTopic::ProgramStart, "not started \"" + std::string(path.c_str()) + "\": " + detail);
+    throw ProgramStartError(StartFailure{refusal, path, std::move(where), 0, {}, false}, detail);
+}
 
-[[noreturn]] void Refuse(const std::string& reason) { throw ProgramStartError(reason); }
-
-std::string SpawnErrorReason(int error) {
+// What the system's answer to posix_spawn means to the user.
+StartFailure SpawnFailure(int error, const std::string& path) {
+    StartFailure failure{StartRefusal::SystemRefused, path, {}, error, {}, false};
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return "le fichier ou le programme qui doit le lire est introuvable";
+            failure.refusal = StartRefusal::FileMissing;
+            break;
         case EACCES:
         case EPERM:
-            return "l'accès au fichier est refusé";
+            failure.refusal = StartRefusal::AccessDenied;
+            break;
         case ENOEXEC:
-            return "le fichier n'est pas un programme que le système sait démarrer";
+            failure.refusal = StartRefusal::NotAProgram;
+            break;
         case ETXTBSY:
-            return "le fichier est en cours d'écriture";
+            failure.refusal = StartRefusal::FileBusy;
+            break;
         case ENOMEM:
         case EAGAIN:
-            return "le système manque de mémoire ou de ressources";
+            failure.refusal = StartRefusal::NoResources;
+            break;
         default:
-            return "le système a refusé de le démarrer (erreur n°\u00A0" + std::to_string(error) + ")";
+            break;
     }
+    return failure;
 }
 
 bool IsExecutableFile(const std::filesystem::path& path) {
@@ -293,13 +303,10 @@ StartCheck PosixStartedProgram::Check() {
     const int status = watch_->status;
     if (WIFEXITED(status)) {
         if (WEXITSTATUS(status) == 0) return {};
-        return {StartState::FailedEarly,
-                "Wine n'a pas pu lancer le programme, ou celui-ci s'est arrêté aussitôt (code de sortie\u00A0" +
-                    std::to_string(WEXITSTATUS(status)) + ")."};
+        return {StartState::FailedEarly, {StartRefusal::WineEndedEarly, {}, {}, WEXITSTATUS(status), {}, false}};
     }
     if (WIFSIGNALED(status)) {
-        return {StartState::FailedEarly,
-                "Wine s'est arrêté brutalement (signal\u00A0" + std::to_string(WTERMSIG(status)) + ")."};
+        return {StartState::FailedEarly, {StartRefusal::WineKilled, {}, {}, WTERMSIG(status), {}, false}};
     }
     return {};
 }
@@ -315,23 +322,22 @@ PosixProgramStarter::PosixProgramStarter(WineEnvironment environment, std::chron
 std::unique_ptr<StartedProgram> PosixProgramStarter::StartProgram(const std::string& path) { return Start(path); }
 
 std::unique_ptr<PosixStartedProgram> PosixProgramStarter::Start(const std::string& path) {
-    if (path.empty()) Refuse("aucun programme n'est indiqué.");
-    if (path.find('\0') != std::string::npos) Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas valide.");
+    if (path.empty()) Refuse(StartRefusal::NoProgram, path, "no program given");
+    if (path.find('\0') != std::string::npos) Refuse(StartRefusal::InvalidPath, path, "the path holds a NUL");
     if (HasDriveLetter(path)) return StartUnderWine(path);
     if (path.front() == '/') return StartUnixProgram(path);
-    Refuse("le chemin " + Quoted(path) + " n'est ni un chemin Windows avec sa lettre de lecteur, ni un chemin absolu.");
+    Refuse(StartRefusal::UnknownPathForm, path, "neither a drive-letter path nor an absolute one");
 }
 
 std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const std::string& path, WineFiles files) {
     if (path.find('\0') != std::string::npos || !HasDriveLetter(path)) {
-        Refuse("le chemin " + Quoted(path.c_str()) + " n'est pas un chemin Windows avec sa lettre de lecteur.");
+        Refuse(StartRefusal::NotAWindowsPath, path, "no drive-letter path, or one holding a NUL, for Wine");
     }
     // Wine is looked for first: without it the prefix hardly matters, and
     // "Wine is not installed" is the one thing the user must then know.
     const auto wine = FindWine(environment_);
     if (!wine) {
-        Refuse("Wine, qui fait fonctionner les programmes Windows, n'est pas installé\u00A0: installez le paquet " +
-               Quoted("wine") + ".");
+        Refuse(StartRefusal::WineMissing, path, "wine is not installed");
     }
     const auto prefix = FindWinePrefix(environment_);
     if (!prefix) {
@@ -340,52 +346,49 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const s
             if (const auto owner = ForeignPrefixOwner(candidate.path)) {
                 Diagnose(DiagnosticTopic::ProgramStart,
                          "Wine prefix \"" + candidate.path.string() + "\" refused: " + *owner);
-                Refuse("le préfixe Wine " + Quoted(candidate.path.string()) +
-                       " ne vous appartient pas\u00A0: Wine refuse de se servir du préfixe d'un autre utilisateur.");
+                Refuse(StartRefusal::PrefixOfAnotherUser, path, "the Wine prefix is another user's",
+                       candidate.path.string());
             }
         }
         Diagnose(DiagnosticTopic::ProgramStart, "no Wine prefix at \"" + candidate.path.string() + "\"");
         switch (candidate.source) {
             case PrefixSource::None:
-                Refuse("aucun préfixe Wine n'est défini (ni WINEPREFIX ni HOME).");
+                Refuse(StartRefusal::NoPrefixDefined, path, "neither WINEPREFIX nor HOME is set");
             case PrefixSource::WinePrefix:
                 if (!candidate.path.is_absolute()) {
-                    Refuse("le préfixe Wine " + Quoted(candidate.path.string()) +
-                           " que donne WINEPREFIX n'est pas un chemin absolu, et Wine n'en accepte pas d'autre.");
+                    Refuse(StartRefusal::RelativeWinePrefix, path, "WINEPREFIX is not an absolute path",
+                           candidate.path.string());
                 }
                 break;
             case PrefixSource::Home:
                 if (!candidate.path.is_absolute()) {
-                    Refuse("le dossier personnel " + Quoted(*environment_.home) +
-                           " que donne HOME n'est pas un chemin absolu.");
+                    Refuse(StartRefusal::RelativeHome, path, "HOME is not an absolute path", *environment_.home);
                 }
                 break;
         }
         // Never made here: a prefix made by this program would lack what
         // Wine's own set-up puts in it.
-        Refuse("le préfixe Wine " + Quoted(candidate.path.string()) + " n'existe pas\u00A0: lancez " +
-               Quoted("winecfg") + " une fois pour le créer.");
+        Refuse(StartRefusal::PrefixMissing, path, "no Wine prefix", candidate.path.string());
     }
     const ResolvedWindowsPath resolved = ResolveWindowsPath(*prefix, path);
     switch (resolved.status) {
         case WindowsPathStatus::Found:
             break;
         case WindowsPathStatus::NoDrive:
-            Refuse("le lecteur " + Quoted(path.substr(0, 2)) + " n'existe pas dans le préfixe Wine " +
-                   Quoted(prefix->string()) + ".");
+            Refuse(StartRefusal::DriveMissing, path, "no such drive in the prefix", prefix->string());
         case WindowsPathStatus::NotFound:
-            Refuse("le fichier " + Quoted(path) + " est introuvable dans le préfixe Wine " + Quoted(prefix->string()) +
-                   ".");
+            Refuse(StartRefusal::FileMissingInPrefix, path, "no such file in the prefix", prefix->string());
         case WindowsPathStatus::Invalid:
-            Refuse("le chemin " + Quoted(path) + " n'est pas valide.");
+            Refuse(StartRefusal::InvalidPath, path, "not a path Wine can read");
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(resolved.unixPath, error)) Refuse(Quoted(path) + " n'est pas un fichier.");
+    if (!std::filesystem::is_regular_file(resolved.unixPath, error)) {
+        Refuse(StartRefusal::NotAFile, path, "\"" + resolved.unixPath.string() + "\" is not a file");
+    }
     if (files == WineFiles::WindowsProgramsOnly) {
         if (const auto refusal = WindowsProgramRefusal(resolved.unixPath)) {
-            Diagnose(DiagnosticTopic::ProgramStart,
-                     "\"" + path + "\", found at \"" + resolved.unixPath.string() + "\", not started: it " + *refusal);
-            Refuse("le fichier " + Quoted(path) + " n'est pas un programme Windows.");
+            Refuse(StartRefusal::NotAWindowsProgram, path,
+                   "found at \"" + resolved.unixPath.string() + "\", it " + *refusal);
         }
     }
 
@@ -396,7 +399,9 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const s
     if (spawned.error != 0) {
         Diagnose(DiagnosticTopic::ProgramStart,
                  "posix_spawn " + Describe(arguments) + ": errno " + std::to_string(spawned.error));
-        Refuse("Wine n'a pas pu être lancé (" + SpawnErrorReason(spawned.error) + ").");
+        StartFailure failure = SpawnFailure(spawned.error, path);
+        failure.startingWine = true;
+        throw ProgramStartError(failure, "wine could not be started: errno " + std::to_string(spawned.error));
     }
     if (DiagnosisEnabled()) {
         Diagnose(DiagnosticTopic::ProgramStart, "started " + Describe(arguments) + " with WINEPREFIX=\"" +
@@ -408,13 +413,13 @@ std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnderWine(const s
 std::unique_ptr<PosixStartedProgram> PosixProgramStarter::StartUnixProgram(const std::string& path) {
     std::error_code error;
     const std::filesystem::path file = path;
-    if (!std::filesystem::exists(file, error)) Refuse("le fichier " + Quoted(path) + " est introuvable.");
-    if (!std::filesystem::is_regular_file(file, error)) Refuse(Quoted(path) + " n'est pas un fichier.");
-    if (::access(file.c_str(), X_OK) != 0) Refuse("le fichier " + Quoted(path) + " n'est pas exécutable.");
+    if (!std::filesystem::exists(file, error)) Refuse(StartRefusal::FileMissing, path, "no such file");
+    if (!std::filesystem::is_regular_file(file, error)) Refuse(StartRefusal::NotAFile, path, "not a file");
+    if (::access(file.c_str(), X_OK) != 0) Refuse(StartRefusal::NotExecutable, path, "not executable");
     const SpawnedProcess spawned = SpawnProgram({path}, CurrentEnvironment());
     if (spawned.error != 0) {
         Diagnose(DiagnosticTopic::ProgramStart, "posix_spawn \"" + path + "\": errno " + std::to_string(spawned.error));
-        Refuse(SpawnErrorReason(spawned.error) + ".");
+        throw ProgramStartError(SpawnFailure(spawned.error, path), "errno " + std::to_string(spawned.error));
     }
     if (DiagnosisEnabled()) {
         Diagnose(DiagnosticTopic::ProgramStart, "started \"" + path + "\": process " + std::to_string(spawned.pid));

@@ -59,13 +59,12 @@ public:
     explicit PosixProgramStarter(WineEnvironment environment,
                                  std::chrono::milliseconds watchWindow = kEarlyFailureWindow);
 
-    // Throws ProgramStartError with a French reason, written to follow
-    // "Impossible de démarrer « ... » : ", when the program cannot start:
-    // a Windows path with no Wine installed, no prefix, a prefix of another
-    // user, no such drive or file in the prefix; a Unix path that is
+    // Throws ProgramStartError with the reason when the program cannot
+    // start: a Windows path with no Wine installed, no prefix, a prefix of
+    // another user, no such drive or file in the prefix; a Unix path that is
     // missing, not a file or not executable; any other kind of path; or the
-    // system refusing to run it.
-    // Where the user can mend it, the reason says how.
+    // system refusing to run it. The reason names the prefix or home folder
+    // concerned, so that the window can say how to mend it.
     std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override;
     // The same start, with this backend's own kind of result.
     std::unique_ptr<PosixStartedProgram> Start(const std::string& path);

@@ -17,26 +17,30 @@ namespace {
 constexpr unsigned long kErrorElevationRequired = 740;
 }  // namespace
 
-std::string windows::StartFailureReason(unsigned long error) {
+StartFailure windows::StartFailureOf(unsigned long error, const std::string& path) {
+    StartFailure failure{StartRefusal::SystemRefused, path, {}, static_cast<long>(error), {}, false};
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
-            return "le fichier est introuvable.";
+            failure.refusal = StartRefusal::FileMissing;
+            break;
         case ERROR_PATH_NOT_FOUND:
-            return "le dossier qui doit contenir le fichier est introuvable.";
+            failure.refusal = StartRefusal::FolderMissing;
+            break;
         case ERROR_ACCESS_DENIED:
-            return "l'accès au fichier est refusé.";
+            failure.refusal = StartRefusal::AccessDenied;
+            break;
         case ERROR_BAD_EXE_FORMAT:
-            return "le fichier n'est pas un programme que Windows sait démarrer.";
+            failure.refusal = StartRefusal::NotAProgram;
+            break;
         case kErrorElevationRequired:
-            return "le programme ne démarre qu'avec les droits d'administrateur.";
+            failure.refusal = StartRefusal::NeedsAdministrator;
+            break;
         default:
+            // Any other cause in the system's own words, where it has them.
+            failure.systemText = windows::WindowsErrorMessage(error);
             break;
     }
-    std::string text = windows::WindowsErrorMessage(error);
-    if (text.empty()) return "le système a refusé de le démarrer (code\u00A0" + std::to_string(error) + ").";
-    // One clause: the system's sentence goes after a colon, without its own full stop.
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-    return "le système a refusé de le démarrer\u00A0: " + text + ".";
+    return failure;
 }
 
 namespace {
@@ -58,23 +62,23 @@ bool IsBatchFile(const std::wstring& path) {
 }
 
 // The window names the program itself; the reason says only why.
-[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    Diagnose(DiagnosticTopic::ProgramStart, "not started \"" + path + "\": " + reason);
-    throw ProgramStartError(reason);
+[[noreturn]] void Refuse(StartRefusal refusal, const std::string& path, const std::string& detail) {
+    Diagnose(DiagnosticTopic::ProgramStart, "not started \"" + path + "\": " + detail);
+    throw ProgramStartError(StartFailure{refusal, path, {}, 0, {}, false}, detail);
 }
 
 class WindowsProgramStarter : public ProgramStarter {
 public:
     std::unique_ptr<StartedProgram> StartProgram(const std::string& path) override {
-        if (path.empty()) Refuse(path, "aucun fichier n'est indiqué.");
+        if (path.empty()) Refuse(StartRefusal::NoProgram, path, "no program given");
         const auto file = windows::Utf8ToWide(path);
-        if (!file) Refuse(path, "le chemin n'est pas un texte valide.");
+        if (!file) Refuse(StartRefusal::InvalidPath, path, "not valid UTF-8");
         // A quote cannot be part of a Windows file name, and inside the
         // quoted command line it would end the program's name early.
         if (file->find_first_of(std::wstring(L"\"\0", 2)) != std::wstring::npos) {
-            Refuse(path, "le chemin contient un caractère interdit.");
+            Refuse(StartRefusal::ForbiddenCharacter, path, "a quote or a NUL in the path");
         }
-        if (IsBatchFile(*file)) Refuse(path, "un fichier de commandes ne se démarre pas sans interpréteur.");
+        if (IsBatchFile(*file)) Refuse(StartRefusal::BatchFile, path, "a batch file");
 
         // The file to run is named by lpApplicationName, so Windows neither
         // searches the path nor tries the pieces of a name with blanks
@@ -91,9 +95,9 @@ public:
         if (!CreateProcessW(file->c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process)) {
             const DWORD error = GetLastError();
-            Diagnose(DiagnosticTopic::ProgramStart,
-                     "CreateProcessW \"" + path + "\": " + windows::WindowsErrorText(error));
-            Refuse(path, windows::StartFailureReason(error));
+            const std::string detail = "CreateProcessW \"" + path + "\": " + windows::WindowsErrorText(error);
+            Diagnose(DiagnosticTopic::ProgramStart, detail);
+            throw ProgramStartError(windows::StartFailureOf(error, path), detail);
         }
         // Nobody waits for it or watches it: it runs on after this program
         // ends, and Windows told every failure to start it above.

@@ -3,11 +3,13 @@
 // Program start on Windows. Windows-only.
 #include <string>
 
+#include "app/core/ProgramStarter.h"
+
 namespace tapirel::windows {
 
-// Why CreateProcessW refused, as a French clause ending with "." that the
-// tools window puts after "Impossible de démarrer « ... » : ": the common
-// causes in words of this program, any other in the system's own words.
-std::string StartFailureReason(unsigned long error);
+// Why CreateProcessW refused to start `path`: the common causes by name,
+// any other with the system's own words for it (FormatMessageW), which the
+// window shows as they are.
+StartFailure StartFailureOf(unsigned long error, const std::string& path);
 
 }  // namespace tapirel::windows

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/core/Diagnostics.h"
-#include "tests/app/platform/StartReasonShape.h"
 #include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
 
@@ -34,7 +33,6 @@ namespace tapirel {
 namespace {
 
 using testing::FixturePrefix;
-using testing::IsStartReason;
 using testing::ProcessEnded;
 using testing::WriteFile;
 
@@ -236,8 +234,8 @@ TEST_F(StarterFixture, AStandInEndsWithTheTestProcessThatStartedIt) {
 struct RefusalRow {
     const char* name;
     std::function<std::string(StarterFixture&, WineEnvironment&)> arrange;  // gives the path to start
-    std::string mentioned;                                                  // part of the reason
-    std::string advice = {};  // what the reason tells the user to do, if anything
+    StartRefusal refusal;
+    std::string where = {};  // the prefix or home folder named, "%ROOT%" for the fixture's folder
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
@@ -254,9 +252,9 @@ TEST_P(StarterRefusals, ThrowsAReasonAndStartsNothing) {
         starter.StartProgram(path);
         FAIL() << "started " << path;
     } catch (const ProgramStartError& error) {
-        EXPECT_NE(std::string(error.what()).find(row.mentioned), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find(row.advice), std::string::npos) << error.what();
-        EXPECT_TRUE(IsStartReason(error.what()));
+        EXPECT_EQ(error.failure().refusal, row.refusal) << error.what();
+        EXPECT_EQ(error.failure().path, path);
+        EXPECT_EQ(error.failure().where, prefix.Substitute(row.where));
     }
     // The stand-in never opened the pipe: a reader that does not wait sees
     // no writer and reads nothing.
@@ -274,29 +272,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalRow{"MissingWindowsProgram",
                    [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\system32\verifier.exe)"); },
-                   R"(C:\WINDOWS\system32\verifier.exe)"},
+                   StartRefusal::FileMissingInPrefix, "%ROOT%/prefix"},
         RefusalRow{"MissingWindowsFolder",
                    [](StarterFixture&, WineEnvironment&) {
                        return std::string(R"(C:\WINDOWS\PCHEALTH\HELPCTR\Binaries\msconfig.exe)");
                    },
-                   "introuvable"},
+                   StartRefusal::FileMissingInPrefix, "%ROOT%/prefix"},
         RefusalRow{"FolderInsteadOfAProgram",
                    [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\system32\dossier.exe)"); },
-                   "n'est pas un fichier"},
+                   StartRefusal::NotAFile},
         RefusalRow{"DriveWithoutLink",
-                   [](StarterFixture&, WineEnvironment&) { return std::string(R"(D:\WINDOWS\regedit.exe)"); }, "D:"},
+                   [](StarterFixture&, WineEnvironment&) { return std::string(R"(D:\WINDOWS\regedit.exe)"); },
+                   StartRefusal::DriveMissing, "%ROOT%/prefix"},
         RefusalRow{"NoWine",
                    [](StarterFixture&, WineEnvironment& e) {
                        e.path = "/nonexistent-folder";
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "Wine", "installez le paquet «\u00A0wine\u00A0»"},
+                   StartRefusal::WineMissing},
         RefusalRow{"NoPrefixAndNoneCreated",
                    [](StarterFixture& f, WineEnvironment& e) {
                        e.winePrefix = (f.prefix.root() / "absent").string();
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "absent", "lancez «\u00A0winecfg\u00A0» une fois"},
+                   StartRefusal::PrefixMissing, "%ROOT%/absent"},
         // Wine refuses a relative prefix; the home folder's is not used instead.
         RefusalRow{"RelativePrefix",
                    [](StarterFixture&, WineEnvironment& e) {
@@ -304,25 +303,25 @@ INSTANTIATE_TEST_SUITE_P(
                        e.home = "/nonexistent-home";
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "«\u00A0prefixe-relatif\u00A0»", "n'est pas un chemin absolu"},
+                   StartRefusal::RelativeWinePrefix, "prefixe-relatif"},
         RefusalRow{"NoPrefixVariableNorHome",
                    [](StarterFixture&, WineEnvironment& e) {
                        e.winePrefix.reset();
                        e.home.reset();
                        return std::string(R"(C:\WINDOWS\regedit.exe)");
                    },
-                   "WINEPREFIX"},
+                   StartRefusal::NoPrefixDefined},
         RefusalRow{"MissingUnixProgram",
                    [](StarterFixture& f, WineEnvironment&) { return (f.prefix.root() / "absent").string(); },
-                   "introuvable"},
+                   StartRefusal::FileMissing},
         RefusalRow{"UnixFileNotExecutable",
                    [](StarterFixture& f, WineEnvironment&) {
                        WriteFile(f.prefix.root() / "texte", "#!/bin/sh\n");
                        return (f.prefix.root() / "texte").string();
                    },
-                   "exécutable"},
+                   StartRefusal::NotExecutable},
         RefusalRow{"UnixFolder", [](StarterFixture& f, WineEnvironment&) { return f.bin.string(); },
-                   "n'est pas un fichier"},
+                   StartRefusal::NotAFile},
         // Executable but neither a binary nor a script: it is not handed to
         // a shell to guess at.
         RefusalRow{"ExecutableThatIsNoProgram",
@@ -331,13 +330,15 @@ INSTANTIATE_TEST_SUITE_P(
                        MakeExecutable(f.prefix.root() / "donnees");
                        return (f.prefix.root() / "donnees").string();
                    },
-                   "programme"},
-        RefusalRow{"RelativePath", [](StarterFixture&, WineEnvironment&) { return std::string("bin/wine"); }, "chemin"},
-        RefusalRow{"EmptyPath", [](StarterFixture&, WineEnvironment&) { return std::string(); }, "aucun programme"},
+                   StartRefusal::NotAProgram},
+        RefusalRow{"RelativePath", [](StarterFixture&, WineEnvironment&) { return std::string("bin/wine"); },
+                   StartRefusal::UnknownPathForm},
+        RefusalRow{"EmptyPath", [](StarterFixture&, WineEnvironment&) { return std::string(); },
+                   StartRefusal::NoProgram},
         RefusalRow{
             "PathWithNul",
             [](StarterFixture&, WineEnvironment&) { return std::string(R"(C:\WINDOWS\regedit.exe)") + '\0' + "x"; },
-            "n'est pas valide"}),
+            StartRefusal::InvalidPath}),
     [](const ::testing::TestParamInfo<RefusalRow>& tested) { return std::string(tested.param.name); });
 
 // Wine refuses a prefix that another user owns ("is not owned by you"), and
@@ -353,11 +354,8 @@ TEST_F(StarterFixture, APrefixOfAnotherUserIsRefused) {
         starter.StartProgram(R"(C:\WINDOWS\regedit.exe)");
         FAIL() << "started in another user's prefix";
     } catch (const ProgramStartError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "le préfixe Wine «\u00A0" + prefix.prefix().string() +
-                      "\u00A0» ne vous appartient pas\u00A0: Wine refuse de se servir du préfixe d'un autre "
-                      "utilisateur.");
-        EXPECT_TRUE(IsStartReason(error.what()));
+        EXPECT_EQ(error.failure().refusal, StartRefusal::PrefixOfAnotherUser) << error.what();
+        EXPECT_EQ(error.failure().where, prefix.prefix().string());
     }
     // The stand-in never opened the pipe.
     const int pipe = ::open(record.c_str(), O_RDONLY | O_NONBLOCK);
@@ -521,7 +519,8 @@ struct EarlyRow {
     bool underWine;      // else the same script started directly
     std::chrono::milliseconds window;
     StartState expected;
-    std::string mentioned = {};  // part of the reason
+    StartRefusal refusal = StartRefusal::SystemRefused;  // for FailedEarly
+    long code = 0;                                       // Wine's exit status or signal
 };
 
 void PrintTo(const EarlyRow& row, std::ostream* os) { *os << row.name; }
@@ -543,24 +542,23 @@ TEST_P(EarlyFailure, IsToldOnlyForAnErrorOfWineWithinTheWindow) {
 
     EXPECT_EQ(check.state, row.expected);
     if (row.expected == StartState::FailedEarly) {
-        EXPECT_NE(check.reason.find(row.mentioned), std::string::npos) << check.reason;
-        EXPECT_TRUE(IsStartReason(check.reason));
-    } else {
-        EXPECT_EQ(check.reason, "");
+        EXPECT_EQ(check.failure.refusal, row.refusal);
+        EXPECT_EQ(check.failure.code, row.code);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, EarlyFailure,
-    ::testing::Values(
-        EarlyRow{"ErrorStatusWithinTheWindow", "exit 53", true, kAnHour, StartState::FailedEarly,
-                 "Wine n'a pas pu lancer le programme, ou celui-ci s'est arrêté aussitôt (code de sortie\u00A053)."},
-        EarlyRow{"KilledWithinTheWindow", "kill -9 $$", true, kAnHour, StartState::FailedEarly, "signal\u00A09"},
-        EarlyRow{"SuccessWithinTheWindow", "exit 0", true, kAnHour, StartState::Settled},
-        EarlyRow{"ErrorStatusAfterTheWindow", "exit 53", true, std::chrono::milliseconds(0), StartState::Settled},
-        // Only Wine's failures to run a file are told: a Unix program's
-        // status is its own business.
-        EarlyRow{"UnixProgramsAreNotJudged", "exit 53", false, kAnHour, StartState::Settled}),
+    ::testing::Values(EarlyRow{"ErrorStatusWithinTheWindow", "exit 53", true, kAnHour, StartState::FailedEarly,
+                               StartRefusal::WineEndedEarly, 53},
+                      EarlyRow{"KilledWithinTheWindow", "kill -9 $$", true, kAnHour, StartState::FailedEarly,
+                               StartRefusal::WineKilled, 9},
+                      EarlyRow{"SuccessWithinTheWindow", "exit 0", true, kAnHour, StartState::Settled},
+                      EarlyRow{"ErrorStatusAfterTheWindow", "exit 53", true, std::chrono::milliseconds(0),
+                               StartState::Settled},
+                      // Only Wine's failures to run a file are told: a Unix program's
+                      // status is its own business.
+                      EarlyRow{"UnixProgramsAreNotJudged", "exit 53", false, kAnHour, StartState::Settled}),
     [](const ::testing::TestParamInfo<EarlyRow>& tested) { return std::string(tested.param.name); });
 
 // While the program runs, the verdict waits for the window to pass; once it

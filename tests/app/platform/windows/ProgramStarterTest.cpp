@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -15,7 +16,6 @@
 #include "app/core/ProgramStarter.h"
 #include "app/platform/NativePlatform.h"
 #include "app/platform/windows/WindowsProgramStarter.h"
-#include "tests/app/platform/StartReasonShape.h"
 #include "tests/app/platform/windows/WindowsTestSupport.h"
 
 namespace tapirel::testing {
@@ -95,7 +95,7 @@ struct RefusedCase {
     std::string path;  // below the scratch folder, or as it is when `asIs`
     bool asIs;
     std::vector<std::pair<std::wstring, std::string>> files;  // written first: path, bytes ("probe": the probe)
-    std::string reason;                                       // a piece of the error message
+    std::optional<StartRefusal> refusal;                      // none: whatever the system says
 };
 
 // Names the case in test output instead of its bytes.
@@ -119,8 +119,8 @@ TEST_P(ProgramStartRefusalTest, ThrowsAndStartsNothing) {
         CreateNativeProgramStarter()->StartProgram(path);
         ADD_FAILURE() << "started " << path;
     } catch (const ProgramStartError& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().reason), std::string::npos) << error.what();
-        EXPECT_TRUE(IsStartReason(error.what()));
+        if (GetParam().refusal) EXPECT_EQ(error.failure().refusal, *GetParam().refusal) << error.what();
+        EXPECT_EQ(error.failure().path, path);
     }
 
     std::vector<std::wstring> names;
@@ -132,71 +132,63 @@ TEST_P(ProgramStartRefusalTest, ThrowsAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ProgramStartRefusalTest,
     ::testing::Values(
-        RefusedCase{"MissingFile", "absent.exe", false, {}, "le fichier est introuvable."},
-        RefusedCase{
-            "MissingFolder", "absent\\tool.exe", false, {}, "le dossier qui doit contenir le fichier est introuvable."},
+        RefusedCase{"MissingFile", "absent.exe", false, {}, StartRefusal::FileMissing},
+        RefusedCase{"MissingFolder", "absent\\tool.exe", false, {}, StartRefusal::FolderMissing},
         // The exact file only: no ".exe" is added to a name without it.
-        RefusedCase{"NoExtensionAdded", "tool", false, {{L"tool.exe", "probe"}}, "le fichier est introuvable."},
+        RefusedCase{"NoExtensionAdded", "tool", false, {{L"tool.exe", "probe"}}, StartRefusal::FileMissing},
         // Windows refuses a folder as access denied, Wine as an invalid
-        // handle, which it words itself: only the reason's form is checked.
-        RefusedCase{"Folder", "dossier", false, {{L"dossier\\notes.txt", "x"}}, ""},
+        // handle, which it words itself: any refusal will do.
+        RefusedCase{"Folder", "dossier", false, {{L"dossier\\notes.txt", "x"}}, std::nullopt},
         RefusedCase{"NotAProgram",
                     "notes.exe",
                     false,
                     {{L"notes.exe", "plain text, not a program"}},
-                    "le fichier n'est pas un programme que Windows sait démarrer."},
-        RefusedCase{"BatchFile", "script.bat", false, {{L"script.bat", "@exit 0\r\n"}}, "fichier de commandes"},
-        RefusedCase{"CommandFile", "Script.CMD", false, {{L"Script.CMD", "@exit 0\r\n"}}, "fichier de commandes"},
+                    StartRefusal::NotAProgram},
+        RefusedCase{"BatchFile", "script.bat", false, {{L"script.bat", "@exit 0\r\n"}}, StartRefusal::BatchFile},
+        RefusedCase{"CommandFile", "Script.CMD", false, {{L"Script.CMD", "@exit 0\r\n"}}, StartRefusal::BatchFile},
         // Windows drops trailing dots and blanks, so this names script.bat.
         RefusedCase{"BatchFileWithTrailingDot",
                     "script.bat. ",
                     false,
                     {{L"script.bat", "@exit 0\r\n"}},
-                    "fichier de commandes"},
-        RefusedCase{"Empty", "", true, {}, "aucun fichier"},
-        RefusedCase{"QuoteInPath", "to\"ol.exe", false, {{L"tool.exe", "probe"}}, "caractère interdit"},
-        RefusedCase{"NotUtf8", "\xff\xfe.exe", false, {}, "pas un texte valide"}),
+                    StartRefusal::BatchFile},
+        RefusedCase{"Empty", "", true, {}, StartRefusal::NoProgram},
+        RefusedCase{"QuoteInPath", "to\"ol.exe", false, {{L"tool.exe", "probe"}}, StartRefusal::ForbiddenCharacter},
+        RefusedCase{"NotUtf8", "\xff\xfe.exe", false, {}, StartRefusal::InvalidPath}),
     [](const ::testing::TestParamInfo<RefusedCase>& row) { return std::string(row.param.name); });
 
 struct ReasonCase {
     const char* name;
     unsigned long error;
-    std::string reason;  // the whole reason, or its opening for the system's own words
-    bool whole;
+    StartRefusal refusal;
+    bool systemWords;  // whether the system's own words come with it
 };
 
 void PrintTo(const ReasonCase& row, std::ostream* out) { *out << row.name; }
 
 class StartFailureReasons : public ::testing::TestWithParam<ReasonCase> {};
 
-// The common causes in this program's French; any other in the system's
-// words after a French opening, never a bare number.
-TEST_P(StartFailureReasons, AreOneFrenchClause) {
-    const std::string reason = windows::StartFailureReason(GetParam().error);
-    if (GetParam().whole) {
-        EXPECT_EQ(reason, GetParam().reason);
-    } else {
-        EXPECT_EQ(reason.substr(0, GetParam().reason.size()), GetParam().reason) << reason;
-        EXPECT_GT(reason.size(), GetParam().reason.size() + 1) << reason;
-    }
-    EXPECT_TRUE(IsStartReason(reason));
+// The common causes by name, for the window's French; any other with the
+// system's own words, where the system has some.
+TEST_P(StartFailureReasons, NameTheCause) {
+    const StartFailure failure = windows::StartFailureOf(GetParam().error, "C:\\outil.exe");
+    EXPECT_EQ(failure.refusal, GetParam().refusal);
+    EXPECT_EQ(failure.code, static_cast<long>(GetParam().error));
+    EXPECT_EQ(failure.path, "C:\\outil.exe");
+    EXPECT_EQ(!failure.systemText.empty(), GetParam().systemWords) << failure.systemText;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, StartFailureReasons,
-    ::testing::Values(ReasonCase{"FileNotFound", ERROR_FILE_NOT_FOUND, "le fichier est introuvable.", true},
-                      ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND,
-                                 "le dossier qui doit contenir le fichier est introuvable.", true},
-                      ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, "l'accès au fichier est refusé.", true},
-                      ReasonCase{"BadExeFormat", ERROR_BAD_EXE_FORMAT,
-                                 "le fichier n'est pas un programme que Windows sait démarrer.", true},
+    ::testing::Values(ReasonCase{"FileNotFound", ERROR_FILE_NOT_FOUND, StartRefusal::FileMissing, false},
+                      ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND, StartRefusal::FolderMissing, false},
+                      ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, StartRefusal::AccessDenied, false},
+                      ReasonCase{"BadExeFormat", ERROR_BAD_EXE_FORMAT, StartRefusal::NotAProgram, false},
                       // ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers lack.
-                      ReasonCase{"ElevationRequired", 740,
-                                 "le programme ne démarre qu'avec les droits d'administrateur.", true},
-                      ReasonCase{"OtherCodeInTheSystemsWords", ERROR_NOT_ENOUGH_MEMORY,
-                                 "le système a refusé de le démarrer\u00A0: ", false},
-                      ReasonCase{"CodeTheSystemCannotName", 0x2000ABCDul,
-                                 "le système a refusé de le démarrer (code\u00A0536914893).", true}),
+                      ReasonCase{"ElevationRequired", 740, StartRefusal::NeedsAdministrator, false},
+                      ReasonCase{"OtherCodeInTheSystemsWords", ERROR_NOT_ENOUGH_MEMORY, StartRefusal::SystemRefused,
+                                 true},
+                      ReasonCase{"CodeTheSystemCannotName", 0x2000ABCDul, StartRefusal::SystemRefused, false}),
     [](const ::testing::TestParamInfo<ReasonCase>& row) { return std::string(row.param.name); });
 
 // The start returns at once: the probe waits for the test to release it,

@@ -140,7 +140,8 @@ TEST_F(RealWineBridge, TheLinuxStarterRunsTheProbeUnderWine) {
     StartCheck check;
     EXPECT_TRUE(WaitFor([&] { return (check = started->Check()).state != StartState::Watching; }));
     EXPECT_EQ(check.state, StartState::FailedEarly);
-    EXPECT_NE(check.reason.find("(code de sortie\u00A03)"), std::string::npos) << check.reason;
+    EXPECT_EQ(check.failure.refusal, StartRefusal::WineEndedEarly);
+    EXPECT_EQ(check.failure.code, 3);
 }
 
 // A file in the prefix that is no program: Wine itself ends with an error
@@ -156,7 +157,7 @@ TEST_F(RealWineBridge, AFileWineCannotRunIsToldAfterTheStart) {
     StartCheck check;
     EXPECT_TRUE(WaitFor([&] { return (check = started->Check()).state != StartState::Watching; }));
     EXPECT_EQ(check.state, StartState::FailedEarly);
-    EXPECT_NE(check.reason.find("Wine n'a pas pu lancer le programme"), std::string::npos) << check.reason;
+    EXPECT_EQ(check.failure.refusal, StartRefusal::WineEndedEarly);
 }
 
 // "Infos système..." after Wine's own tool wrote a value, as anyone can in

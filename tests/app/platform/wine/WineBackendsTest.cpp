@@ -20,7 +20,6 @@
 #include "app/platform/wine/WineFileProbe.h"
 #include "app/platform/wine/WineRegistry.h"
 #include "app/platform/wine/WineRegistryStarter.h"
-#include "tests/app/platform/StartReasonShape.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProcessEnded.h"
 #include "tests/support/WinePrefixFixture.h"
@@ -746,15 +745,15 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(Z:%WROOT%\prefix\drive_c\Program Files\Common Files\Microsoft Shared\MSInfo)", true}),
     [](const ::testing::TestParamInfo<PathRow>& tested) { return std::string(tested.param.name); });
 
-// What the registry's starter refuses, it refuses with a reason of the
-// shape every starter gives; the System Information lookup shows its own
-// message instead, but nothing else may see a malformed reason.
+// What the registry's starter refuses, it refuses with its reason, for the
+// tools window's words; the System Information lookup shows its own message
+// instead.
 TEST(WineRegistryStarter, RefusesWithAReasonAndStartsNothing) {
     RegistryPathFixture fixture;
     WineRegistryStarter programs(fixture.environment);
-    const std::string form = "lu dans le registre";
-    const std::string noProgram = "n'est pas un programme Windows";
-    for (const auto& [path, piece] :
+    const auto form = StartRefusal::RegistryPathForm;
+    const auto noProgram = StartRefusal::NotAWindowsProgram;
+    for (const auto& [path, refusal] :
          {std::pair{fixture.Substitute("%ROOT%/outils/msinfo32"), form}, std::pair{std::string("msinfo32.exe"), form},
           std::pair{std::string(R"(\\serveur\partage\msinfo32.exe)"), form},
           std::pair{std::string(R"(C:\windows\..\windows\regedit.exe)"), form}, std::pair{std::string(), form},
@@ -765,8 +764,8 @@ TEST(WineRegistryStarter, RefusesWithAReasonAndStartsNothing) {
             programs.StartProgram(path);
             ADD_FAILURE() << "started";
         } catch (const ProgramStartError& error) {
-            EXPECT_TRUE(testing::IsStartReason(error.what()));
-            EXPECT_NE(std::string(error.what()).find(piece), std::string::npos) << error.what();
+            EXPECT_EQ(error.failure().refusal, refusal) << error.what();
+            EXPECT_EQ(error.failure().path, path);
         }
     }
     EXPECT_FALSE(fixture.WineRan());

@@ -5,21 +5,20 @@
 // its capital), ends with a full stop, never says "Impossible de démarrer"
 // again, never hands the user a bare error number, and spaces its colons and
 // guillemets with non-breaking spaces as French typesetting wants.
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace tapirel::testing {
 
-inline ::testing::AssertionResult IsStartReason(const std::string& reason) {
+// Empty when `reason` has that shape; otherwise what is wrong with it.
+inline std::string StartReasonProblem(const std::string& reason) {
     const std::string nbsp = "\u00A0";
-    if (reason.empty()) return ::testing::AssertionFailure() << "empty reason";
-    if (reason.back() != '.') return ::testing::AssertionFailure() << "no final full stop: " << reason;
+    if (reason.empty()) return "empty reason";
+    if (reason.back() != '.') return std::string("no final full stop: ") + reason;
     if (reason.find("Impossible de démarrer") != std::string::npos) {
-        return ::testing::AssertionFailure() << "repeats the window's phrase: " << reason;
+        return std::string("repeats the window's phrase: ") + reason;
     }
     if (reason.find("erreur Windows") != std::string::npos) {
-        return ::testing::AssertionFailure() << "a bare Windows error number: " << reason;
+        return std::string("a bare Windows error number: ") + reason;
     }
     const unsigned char first = static_cast<unsigned char>(reason[0]);
     const bool asciiCapital = first >= 'A' && first <= 'Z';
@@ -27,29 +26,29 @@ inline ::testing::AssertionResult IsStartReason(const std::string& reason) {
     const bool accentedCapital = first == 0xC3 && reason.size() > 1 && static_cast<unsigned char>(reason[1]) >= 0x80 &&
                                  static_cast<unsigned char>(reason[1]) <= 0x9E;
     if ((asciiCapital || accentedCapital) && reason.rfind("Wine ", 0) != 0 && reason.rfind("Wine,", 0) != 0) {
-        return ::testing::AssertionFailure() << "starts a new sentence: " << reason;
+        return std::string("starts a new sentence: ") + reason;
     }
     for (std::size_t at = reason.find("«"); at != std::string::npos; at = reason.find("«", at + 1)) {
         if (reason.compare(at + std::string("«").size(), nbsp.size(), nbsp) != 0) {
-            return ::testing::AssertionFailure() << "no non-breaking space after «: " << reason;
+            return std::string("no non-breaking space after «: ") + reason;
         }
     }
     for (std::size_t at = reason.find("»"); at != std::string::npos; at = reason.find("»", at + 1)) {
         if (at < nbsp.size() || reason.compare(at - nbsp.size(), nbsp.size(), nbsp) != 0) {
-            return ::testing::AssertionFailure() << "no non-breaking space before »: " << reason;
+            return std::string("no non-breaking space before »: ") + reason;
         }
     }
     // A colon that introduces what follows ("…\u00A0: lancez …"); a drive's
     // colon inside a name ("C:\…") is followed by no blank.
     for (std::size_t at = reason.find(": "); at != std::string::npos; at = reason.find(": ", at + 1)) {
         if (at < nbsp.size() || reason.compare(at - nbsp.size(), nbsp.size(), nbsp) != 0) {
-            return ::testing::AssertionFailure() << "no non-breaking space before a colon: " << reason;
+            return std::string("no non-breaking space before a colon: ") + reason;
         }
     }
     if (reason.find(" :") != std::string::npos) {
-        return ::testing::AssertionFailure() << "an ordinary space before a colon: " << reason;
+        return std::string("an ordinary space before a colon: ") + reason;
     }
-    return ::testing::AssertionSuccess();
+    return {};
 }
 
 }  // namespace tapirel::testing
