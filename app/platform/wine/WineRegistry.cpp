@@ -206,20 +206,12 @@ std::optional<RegistryFileValue> ReadData(std::string_view line, std::size_t at)
     return RegistryFileValue{type, std::move(*bytes)};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Reads the file in blocks, and a logical line at a time where a line is
-// wanted: a line ending in "\" goes on in the next one, whose leading blanks
-// are dropped (how long hex data is wrapped). Counts every byte against the
-// file's limit, and keeps at most the line limit of a line, reading the rest
-// of a longer one without storing it.
-//
-// Nearly every line of a system.reg is a value of some key nobody asked
-// for. Between the keys asked for, the scanner only looks for the next
-// section header: it jumps from one "[" to the next and asks the few bytes
-// before each whether it opens a logical line, so the lines in between are
-// neither split, measured nor copied. A line that fits in the block whole is
-// handed over where it lies.
+// Reads the file in blocks, a logical line at a time: a line ending in "\"
+// goes on in the next one, whose leading blanks are dropped (how long hex
+// data is wrapped). Counts every byte against the file's limit, and keeps at
+// most the line limit of a line, reading the rest of a longer one without
+// storing it. A line that lies whole in the block is handed over where it
+// lies, not copied.
 class RegistryFileScanner {
 public:
     enum class Result { Line, LongLine, End, FileTooLarge };
@@ -228,43 +220,21 @@ public:
         : buffer_(file.rdbuf()), limits_(limits), block_(kBlockBytes, '\0') {}
 
     // The next logical line. `line` stays valid until the next call.
-    Result NextLine(std::string_view& line) { return ReadLine(line, 0); }
-
-    // The next logical line whose first character after blanks is "[",
-    // passing over the lines before it unread, and over the headers that
-    // `rejects` turns down from their first bytes: it gets the bytes after
-    // the "[" that the block holds, and says true only when they are enough
-    // to tell that the header is not wanted.
-    template <typename Rejects>
-    Result NextSection(std::string_view& line, const Rejects& rejects) {
-        while (true) {
-            if (at_ == end_) {
-                if (!Refill()) return tooLarge_ ? Result::FileTooLarge : Result::End;
-                continue;
+    Result NextLine(std::string_view& line) {
+        // Most lines: whole in the block, not continued, short enough.
+        if (at_ < end_) {
+            const char* from = block_.data() + at_;
+            if (const void* found = std::memchr(from, '\n', end_ - at_)) {
+                const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+                if (!ContinuesAt(at_ + length) && length <= limits_.maxLineBytes) {
+                    // Windows line ends: the "\r" before the break is not part of the line.
+                    line = std::string_view(from, length > 0 && from[length - 1] == '\r' ? length - 1 : length);
+                    at_ += length + 1;
+                    return Result::Line;
+                }
             }
-            const void* found = std::memchr(block_.data() + at_, '[', end_ - at_);
-            if (found == nullptr) {
-                at_ = end_;
-                continue;
-            }
-            const auto bracket = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
-            std::size_t lineStart = bracket;
-            while (lineStart > 0 && IsBlank(block_[lineStart - 1])) --lineStart;
-            bool opensLine = false;
-            std::size_t blanksBefore = 0;  // the line's blanks read in earlier blocks
-            if (lineStart > 0) {
-                opensLine = block_[lineStart - 1] == '\n' && !ContinuesAt(lineStart - 1);
-            } else {
-                opensLine = carriedOpensLine_ && carriedBlanksOnly_;
-                blanksBefore = carriedBlanks_;
-            }
-            if (!opensLine || rejects(block_.data() + bracket + 1, end_ - bracket - 1)) {
-                at_ = bracket + 1;
-                continue;
-            }
-            at_ = lineStart;
-            return ReadLine(line, blanksBefore);
         }
+        return ReadJoinedLine(line);
     }
 
 private:
@@ -284,28 +254,10 @@ private:
         return last == '\\';
     }
 
-    Result ReadLine(std::string_view& line, std::size_t blanksBefore) {
-        // Most lines: whole in the block, not continued, short enough.
-        if (at_ < end_) {
-            const char* from = block_.data() + at_;
-            if (const void* found = std::memchr(from, '\n', end_ - at_)) {
-                const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-                if (!ContinuesAt(at_ + length) && length <= limits_.maxLineBytes &&
-                    blanksBefore <= limits_.maxLineBytes - length) {
-                    // Windows line ends: the "\r" before the break is not part of the line.
-                    line = std::string_view(from, length > 0 && from[length - 1] == '\r' ? length - 1 : length);
-                    at_ += length + 1;
-                    return Result::Line;
-                }
-            }
-        }
-        return ReadJoinedLine(line, blanksBefore);
-    }
-
     // The line piece by piece, across blocks and continuation lines.
-    Result ReadJoinedLine(std::string_view& line, std::size_t blanksBefore) {
+    Result ReadJoinedLine(std::string_view& line) {
         joined_.clear();
-        bool any = blanksBefore != 0;
+        bool any = false;
         bool tooLong = false;
         while (true) {
             physical_.clear();
@@ -331,7 +283,7 @@ private:
                     beforeLast = last;
                     last = from[0];
                 }
-                const std::size_t stored = blanksBefore + joined_.size() + physical_.size();
+                const std::size_t stored = joined_.size() + physical_.size();
                 const std::size_t room = stored < limits_.maxLineBytes ? limits_.maxLineBytes - stored : 0;
                 physical_.append(from, std::min(length, room));
                 if (length > room) tooLong = true;
@@ -376,26 +328,10 @@ private:
         return end_ != 0;
     }
 
-    // Before the block is read over: what the next block needs to know of
-    // the physical line that goes on into it, for a "[" near its start.
+    // Before the block is read over: its last two bytes, for whether a line
+    // that ends right at the start of the next one is continued.
     void Carry() {
         if (end_ == 0) return;
-        std::size_t lineBreak = end_;
-        while (lineBreak > 0 && block_[lineBreak - 1] != '\n') --lineBreak;
-        const auto allBlanks = [this](std::size_t from) {
-            for (std::size_t i = from; i < end_; ++i) {
-                if (!IsBlank(block_[i])) return false;
-            }
-            return true;
-        };
-        if (lineBreak > 0) {
-            carriedOpensLine_ = !ContinuesAt(lineBreak - 1);
-            carriedBlanksOnly_ = allBlanks(lineBreak);
-            carriedBlanks_ = end_ - lineBreak;
-        } else {
-            carriedBlanksOnly_ = carriedBlanksOnly_ && allBlanks(0);
-            carriedBlanks_ += end_;
-        }
         tail_[1] = end_ >= 2 ? block_[end_ - 2] : tail_[0];
         tail_[0] = block_[end_ - 1];
     }
@@ -409,12 +345,6 @@ private:
     bool tooLarge_ = false;
     // The last two bytes before the block; the file starts as after a line break.
     char tail_[2] = {'\n', '\n'};
-    // The physical line that runs into the block from before it: whether it
-    // opens a logical line, and whether all of it before the block is blanks,
-    // and how many.
-    bool carriedOpensLine_ = true;
-    bool carriedBlanksOnly_ = true;
-    std::size_t carriedBlanks_ = 0;
     std::string joined_;
     std::string physical_;
 };
@@ -482,70 +412,12 @@ SectionMatch MatchSection(std::string_view line, std::size_t at, const std::u16s
     return MatchSectionFully(line, at, wanted);
 }
 
-// A key name as a section header writes it, when that is plain ASCII: each
-// "\\" doubled, every other character as it is. Most headers of a system.reg
-// differ from a wanted key within a few bytes; compared with these bytes
-// where they lie in the file, they are turned down without being read to
-// their end, split from their line or decoded.
-class SectionPattern {
-public:
-    explicit SectionPattern(const std::u16string& folded) {
-        // The root: every section is below it.
-        usable_ = !folded.empty();
-        for (const char16_t unit : folded) {
-            if (unit == u'\\') {
-                Add('\\', false);
-                Add('\\', true);
-            } else if (unit >= 0x20 && unit < 0x7F && unit != u'[' && unit != u']' && unit != u'"') {
-                Add(static_cast<char>(unit), false);
-            } else {
-                usable_ = false;  // written with an escape, or not ASCII: the careful match only
-            }
-        }
-    }
-
-    // True when the header whose name begins with `name` (the bytes after
-    // its "[", `available` of them at hand) names neither the key nor one of
-    // its subkeys. False when it may, and when the bytes at hand do not tell:
-    // the careful match then decides.
-    bool Rejects(const char* name, std::size_t available) const {
-        if (!usable_) return false;
-        for (std::size_t i = 0; i < bytes_.size(); ++i) {
-            if (i >= available) return false;
-            const auto c = static_cast<unsigned char>(name[i]);
-            if ((c | caseBits_[i]) == static_cast<unsigned char>(bytes_[i])) continue;
-            // An escape in the header that is not the "\\" of the key, or a
-            // character beyond ASCII: only decoding tells what it stands for.
-            return !secondOfPair_[i] && c != '\\' && c < 0x80;
-        }
-        // The whole key name: it is the key or a subkey only if "]" or "\\"
-        // follows (or an escape, or more than ASCII, which need decoding).
-        if (bytes_.size() >= available) return false;
-        const auto next = static_cast<unsigned char>(name[bytes_.size()]);
-        return next != ']' && next != '\\' && next < 0x80;
-    }
-
-private:
-    void Add(char byte, bool secondOfPair) {
-        bytes_.push_back(byte);
-        // Letters are lower case here: a set 0x20 bit makes either case one.
-        caseBits_.push_back(byte >= 'a' && byte <= 'z' ? 0x20 : 0);
-        secondOfPair_.push_back(secondOfPair);
-    }
-
-    bool usable_ = false;
-    std::string bytes_;
-    std::vector<unsigned char> caseBits_;
-    std::vector<bool> secondOfPair_;
-};
-
 }  // namespace
 
 std::vector<RegistryFileKey> ReadRegistryFileKeys(std::istream& file, const std::vector<std::string_view>& keyPaths,
                                                   const RegistryFileLimits& limits) {
     struct Wanted {
         std::u16string name;  // folded
-        SectionPattern pattern;
         bool found = false;
         bool inKey = false;
     };
@@ -553,20 +425,15 @@ std::vector<RegistryFileKey> ReadRegistryFileKeys(std::istream& file, const std:
     wanted.reserve(keyPaths.size());
     for (const std::string_view path : keyPaths) {
         std::u16string name = FoldCase(Utf8ToUtf16(path));
-        SectionPattern pattern(name);
         const bool root = name.empty();  // the root itself always exists
-        wanted.push_back(Wanted{std::move(name), std::move(pattern), root});
+        wanted.push_back(Wanted{std::move(name), root});
     }
-    const auto noneWanted = [&wanted](const char* name, std::size_t available) {
-        return std::all_of(wanted.begin(), wanted.end(),
-                           [&](const Wanted& key) { return key.pattern.Rejects(name, available); });
-    };
     std::vector<RegistryFileKey> results(keyPaths.size());
     std::size_t keysIn = 0;  // how many of the wanted keys the current section is
     RegistryFileScanner scanner(file, limits);
     std::string_view line;
     while (true) {
-        const auto read = keysIn == 0 ? scanner.NextSection(line, noneWanted) : scanner.NextLine(line);
+        const auto read = scanner.NextLine(line);
         if (read == RegistryFileScanner::Result::End) break;
         if (read == RegistryFileScanner::Result::FileTooLarge) {
             for (RegistryFileKey& result : results) {

@@ -45,17 +45,15 @@ struct RegistryFileKey {
     RegistryFileValues values;  // for Found
     // Lines longer than maxLineBytes met in the key's own section, skipped
     // like any line the reader does not understand; a section header among
-    // them ends the key. Lines elsewhere are passed over without being
-    // measured.
+    // them ends the key. Long lines elsewhere are passed over uncounted.
     std::size_t longLinesSkipped = 0;
 };
 
 // Reads the values of `keyPath` ("Software\Microsoft\...", any case) from
 // a registry file in Wine's text format. Lines the reader does not
-// understand are skipped, as Wine skips them. Between the keys asked for
-// only section headers are looked at, in place; those that cannot name the
-// key are rejected on their first differing character, without decoding
-// the rest of them.
+// understand are skipped, as Wine skips them. A section header is compared
+// with the key as it is read, and one that cannot name the key is rejected
+// at its first differing character, without decoding the rest of it.
 RegistryFileKey ReadRegistryFileKey(std::istream& file, std::string_view keyPath,
                                     const RegistryFileLimits& limits = {});
 // The same for several keys in one pass over the file: the result for each
