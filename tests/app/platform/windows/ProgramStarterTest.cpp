@@ -119,7 +119,9 @@ TEST_P(ProgramStartRefusalTest, ThrowsAndStartsNothing) {
         CreateNativeProgramStarter()->StartProgram(path);
         ADD_FAILURE() << "started " << path;
     } catch (const ProgramStartError& error) {
-        if (GetParam().refusal) EXPECT_EQ(error.failure().refusal, *GetParam().refusal) << error.what();
+        if (GetParam().refusal) {
+            EXPECT_EQ(error.failure().refusal, *GetParam().refusal) << error.what();
+        }
         EXPECT_EQ(error.failure().path, path);
     }
 
