@@ -27,14 +27,18 @@ QAction* ConnectAboutItem(QAction* item, const char* name, QWidget* window, Plat
     return item;
 }
 
+// "A" underlined: Alt+A opens the About window where the item is on the
+// menu bar, and A chooses it in an open menu.
+QString AboutCaption() { return QStringLiteral("&A Propos de"); }
+
 }  // namespace
 
 QAction* AddAboutItem(QMenuBar* menuBar, const char* name, QWidget* window, PlatformServices& platform) {
-    return ConnectAboutItem(menuBar->addAction(QStringLiteral("A Propos de")), name, window, platform);
+    return ConnectAboutItem(menuBar->addAction(AboutCaption()), name, window, platform);
 }
 
 QAction* AddAboutItem(QMenu* menu, const char* name, QWidget* window, PlatformServices& platform) {
-    return ConnectAboutItem(menu->addAction(QStringLiteral("A Propos de")), name, window, platform);
+    return ConnectAboutItem(menu->addAction(AboutCaption()), name, window, platform);
 }
 
 }  // namespace tapirel

@@ -41,10 +41,11 @@ Form1::Form1(PlatformServices& platform, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(ProgramIcon());
 
-    QMenu* file = addMenu(QStringLiteral("Fichier"), "file");
+    // Alt with the underlined letter opens a menu, as on every desktop.
+    QMenu* file = addMenu(QStringLiteral("&Fichier"), "file");
     end_ = file->addAction(QStringLiteral("Quitter"));
     end_->setObjectName(QStringLiteral("end"));
-    QMenu* help = addMenu(QStringLiteral("Aide"), "help");
+    QMenu* help = addMenu(QStringLiteral("&Aide"), "help");
     aproposde_ = AddAboutItem(help, "aproposde", this, platform_);
 
     // The yellow ground of the calculator picture shows only where the

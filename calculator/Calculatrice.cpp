@@ -1,10 +1,15 @@
 #include "calculator/Calculatrice.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <limits>
@@ -161,6 +166,23 @@ Calculatrice::Calculatrice(CalculatorEngine& engine, PlatformServices& platform,
     connect(boutonFFenEuro_, &QPushButton::clicked, this,
             [this] { ConvertAmount(ConversionDirection::FrancsToEuros, montantff_, montanteuro_); });
     connect(command1_, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
+    // Enter in a converter box converts from that box, as its button does.
+    connect(montantff_, &QLineEdit::returnPressed, this, [this] {
+        if (TakesUserAction(this)) ClickShowingPressed(boutonFFenEuro_);
+    });
+    connect(montanteuro_, &QLineEdit::returnPressed, this, [this] {
+        if (TakesUserAction(this)) ClickShowingPressed(boutonEuroEnFF_);
+    });
+
+    // The readout's own menu: its number out, a calculation in.
+    readout_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(readout_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!TakesUserAction(this)) return;
+        QMenu menu(readout_);
+        menu.addAction(QStringLiteral("Copier"), this, &Calculatrice::CopyReadout);
+        menu.addAction(QStringLiteral("Coller"), this, &Calculatrice::PasteAsKeys);
+        menu.exec(readout_->mapToGlobal(at));
+    });
 
     // The focus order: the digits from 0 to 9, C, CE, +, -, X, /, =, %, the
     // decimal key, then the converter (the labels take no focus).
@@ -217,6 +239,95 @@ void Calculatrice::NumberClick(int index) {
 void Calculatrice::OperatorClick(int index) {
     engine_.PressOperator(Caption(Operator(index)));
     ShowReadout();
+}
+
+QPushButton* Calculatrice::KeyButton(CalculatorKey key) const {
+    switch (key) {
+        case CalculatorKey::Decimal:
+            return decimal_;
+        case CalculatorKey::Plus:
+            return operator_[1];
+        case CalculatorKey::Minus:
+            return operator_[3];
+        case CalculatorKey::Times:
+            return operator_[2];
+        case CalculatorKey::Divide:
+            return operator_[0];
+        case CalculatorKey::Equals:
+            return operator_[4];
+        case CalculatorKey::Percent:
+            return percent_;
+        case CalculatorKey::Cancel:
+            return cancel_;
+        case CalculatorKey::CancelEntry:
+            return cancelEntry_;
+        default:
+            return number_.at(
+                static_cast<std::size_t>(static_cast<int>(key) - static_cast<int>(CalculatorKey::Digit0)));
+    }
+}
+
+void Calculatrice::keyPressEvent(QKeyEvent* event) {
+    // What reaches the window here, a converter box has not taken: it keeps
+    // every key while it has the focus (Enter converts, through its signal).
+    const bool inABox = focusWidget() == montantff_ || focusWidget() == montanteuro_;
+    if (inABox || !TakesUserAction(this)) {
+        FormWindow::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        CopyReadout();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteAsKeys();
+        return;
+    }
+    std::optional<CalculatorKey> key;
+    switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            key = CalculatorKey::Equals;
+            break;
+        case Qt::Key_Escape:
+            key = CalculatorKey::Cancel;
+            break;
+        case Qt::Key_Delete:
+            key = CalculatorKey::CancelEntry;
+            break;
+        default:
+            // A key with Ctrl or Alt is a shortcut, not a character typed.
+            if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 &&
+                event->text().size() == 1) {
+                key = KeyOfCharacter(event->text().front().unicode());
+            }
+            break;
+    }
+    if (!key) {
+        FormWindow::keyPressEvent(event);
+        return;
+    }
+    ClickShowingPressed(KeyButton(*key));
+}
+
+void Calculatrice::CopyReadout() {
+    if (!TakesUserAction(this)) return;
+    if (const auto number = ReadoutForClipboard(engine_.ReadoutText())) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(*number));
+    }
+}
+
+void Calculatrice::PasteAsKeys() {
+    if (!TakesUserAction(this)) return;
+    const auto keys = KeysOfPastedText(QGuiApplication::clipboard()->text().toStdString());
+    if (!keys) return;
+    const QPointer<Calculatrice> window(this);
+    for (const CalculatorKey key : *keys) {
+        // A key may open a message box ("Division par zéro.") and wait in it;
+        // the rest types once it is closed, unless the window went meanwhile.
+        if (!window || !TakesUserAction(this)) return;
+        ClickShowingPressed(KeyButton(key));
+    }
 }
 
 void Calculatrice::ShowReadout() { readout_->setFullText(QString::fromStdString(engine_.ReadoutText())); }

@@ -7,6 +7,7 @@
 #include "app/core/PlatformServices.h"
 #include "app/toolkit/FormWindow.h"
 #include "calculator/CalculatorEngine.h"
+#include "calculator/CalculatorKeys.h"
 #include "calculator/Converter.h"
 
 class QAction;
@@ -45,6 +46,19 @@ public:
     QPushButton* BoutonEuroEnFF() const { return boutonEuroEnFF_; }
     QPushButton* Command1() const { return command1_; }
     QAction* a_prpos() const { return aPropos_; }
+    // The button a key of the keyboard presses.
+    QPushButton* KeyButton(CalculatorKey key) const;
+
+    // The readout's number to the clipboard, in French form; nothing when
+    // the readout shows none. The clipboard's text typed as keys, in order,
+    // or nothing at all when it holds anything that is no key.
+    void CopyReadout();
+    void PasteAsKeys();
+
+protected:
+    // Typed keys act as clicks on their buttons, once the focused control
+    // has let them by: a converter box keeps the keys it types with.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // One click handler per control array: the index says which button, the

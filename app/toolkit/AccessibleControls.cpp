@@ -8,6 +8,7 @@
 
 #include "app/toolkit/CaptionButton.h"
 #include "app/toolkit/CaptionFit.h"
+#include "app/toolkit/FormControls.h"
 #include "app/toolkit/FormWindow.h"
 #include "app/toolkit/PictureBox.h"
 #include "app/toolkit/WindowServices.h"
@@ -28,9 +29,6 @@ QString StripMnemonics(const QString& caption) {
     }
     return name;
 }
-
-// How long a pressed button shows pressed, as Qt's own animated click.
-constexpr int kPressShownMs = 100;
 
 // A window: the main window is a frame, every window opened over another a
 // dialog; a window open modally says so, as a screen reader tells the user

@@ -1,7 +1,10 @@
 #include "app/toolkit/FormControls.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
 #include "app/toolkit/CaptionButton.h"
 #include "app/toolkit/CaptionFit.h"
@@ -49,6 +52,16 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
 void SetFocusOrder(const QList<QWidget*>& controls) {
     for (qsizetype i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
     if (!controls.isEmpty()) controls.first()->setFocus();
+}
+
+void ClickShowingPressed(QAbstractButton* button) {
+    if (button == nullptr || !button->isEnabled()) return;
+    const QPointer<QAbstractButton> guard(button);
+    // The click may open a message box and wait in it, or end the program.
+    button->click();
+    if (!guard) return;
+    button->setDown(true);
+    QTimer::singleShot(kPressShownMs, button, [button] { button->setDown(false); });
 }
 
 }  // namespace tapirel

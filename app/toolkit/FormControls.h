@@ -12,6 +12,7 @@
 
 #include <QList>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -58,5 +59,15 @@ PictureBox* MakePictureBox(QWidget* parent, const char* name, const QString& acc
 // The window's focus order, first to last; the first control has the focus
 // when the window opens.
 void SetFocusOrder(const QList<QWidget*>& controls);
+
+// How long a button pressed otherwise than by the mouse shows pressed, as
+// Qt's own animated click.
+inline constexpr int kPressShownMs = 100;
+
+// A button pressed from the keyboard: its click acts at once, through the
+// same handler as a mouse click (a fast typist, or a paste of many keys,
+// never waits on an animation), and the button shows pressed for a moment
+// so that the user sees which key acted.
+void ClickShowingPressed(QAbstractButton* button);
 
 }  // namespace tapirel

@@ -136,15 +136,16 @@ private Q_SLOTS:
         } while (widget != form.Picture6() && order.size() < 20);
         QCOMPARE(order, QStringList({"Picture6", "Picture3", "Picture1", "Quitter"}));
 
-        // Menus: "Fichier" > "Quitter" and "Aide" > "A Propos de".
+        // Menus: "Fichier" > "Quitter" and "Aide" > "A Propos de", each
+        // menu's first letter underlined for Alt.
         const QList<QAction*> menus = form.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
-        QCOMPARE(menus[0]->text(), QStringLiteral("Fichier"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("Aide"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Fichier"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Aide"));
         QCOMPARE(menus[0]->menu()->actions(), QList<QAction*>({form.FileEnd()}));
         QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>({form.HelpAbout()}));
         QCOMPARE(form.FileEnd()->text(), QStringLiteral("Quitter"));
-        QCOMPARE(form.HelpAbout()->text(), QStringLiteral("A Propos de"));
+        QCOMPARE(form.HelpAbout()->text(), QStringLiteral("&A Propos de"));
     }
 
     void pictures_data() {

@@ -124,7 +124,7 @@ private Q_SLOTS:
         const QList<QAction*> menu = window.menuBar()->actions();
         QCOMPARE(menu.size(), 1);
         QCOMPARE(menu.front(), window.a_prpos());
-        QCOMPARE(menu.front()->text(), QStringLiteral("A Propos de"));
+        QCOMPARE(menu.front()->text(), QStringLiteral("&A Propos de"));
         QCOMPARE(menu.front()->menu(), nullptr);  // no sub-entries
     }
 

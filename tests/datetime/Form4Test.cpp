@@ -177,7 +177,7 @@ private Q_SLOTS:
         // The menu: one top-level item without sub-items.
         QAction* about = window.AboutItem();
         QCOMPARE(about->objectName(), QStringLiteral("a_prpos_de"));
-        QCOMPARE(about->text(), QStringLiteral("A Propos de"));
+        QCOMPARE(about->text(), QStringLiteral("&A Propos de"));
         QVERIFY(about->menu() == nullptr);
         QCOMPARE(window.findChild<QMenuBar*>()->actions(), QList<QAction*>{about});
     }

@@ -41,12 +41,14 @@ void ClickThroughWindow(QWidget* control) {
 }
 
 QAction* MenuItem(QWidget* window, const QString& caption) {
+    // The caption as shown, without the "&" before the letter Alt reaches.
+    const auto shown = [](const QAction* item) { return QString(item->text()).remove(QLatin1Char('&')); };
     for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
         for (QAction* item : bar->actions()) {
-            if (item->text() == caption) return item;
+            if (shown(item) == caption) return item;
             if (item->menu()) {
                 for (QAction* sub : item->menu()->actions()) {
-                    if (sub->text() == caption) return sub;
+                    if (shown(sub) == caption) return sub;
                 }
             }
         }

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(window.Label1()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(window.Command(8)->text(), QStringLiteral("Quitter"));
         QCOMPARE(window.Command(8)->geometry(), QRect(208, 376, 81, 33));
-        QCOMPARE(window.pros()->text(), QStringLiteral("A Propos de"));
+        QCOMPARE(window.pros()->text(), QStringLiteral("&A Propos de"));
         QVERIFY(window.pros()->menu() == nullptr);
         QVERIFY(window.menuBar()->actions().contains(window.pros()));
     }
