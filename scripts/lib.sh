@@ -44,9 +44,10 @@ PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool 
 # What the screen reader stage drives the program with: the accessibility
 # bus and the client library screen readers use (Debian's own Python), a
 # session bus, an X server with a window manager and a tool to read what it
-# offers, a headless Wayland compositor, and Qt's Wayland platform.
+# offers, a headless Wayland compositor, and Qt's Wayland platform; under
+# X11, a keyboard and a clipboard driven from outside.
 SCREEN_READER_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin xvfb xauth x11-utils openbox weston
-                        qt6-wayland)
+                        qt6-wayland xdotool xclip)
 # What scripts/screenshots adds: shrinking the pictures it writes, and
 # cutting the Wayland ones (taken with the screen reader's session) to
 # their windows.

@@ -404,6 +404,68 @@ WM_ACTIONS = {"maximise": ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIM
               "resizing": ("_NET_WM_ACTION_RESIZE",)}
 
 
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=10, check=True).stdout
+
+
+def x11_clipboard():
+    """The X clipboard's text, as any other program reads it."""
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+class X11ClipboardText:
+    """`text` on the X clipboard, served by xclip for as long as it is
+    wanted, and ended with the scenario: nothing of it outlives the session."""
+
+    def __init__(self, text):
+        self.process = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, text=True)
+        self.process.stdin.write(text)
+        self.process.stdin.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(timeout=5)
+
+
+def calculator_from_the_keyboard(desk, problems):
+    """The calculator typed on and copied from as a user does, through the
+    X server: "12+3=" typed on the keyboard reads back 15 over the
+    accessibility bus; Ctrl+C puts 15 on the X clipboard; "7X6=" pasted
+    from it with Ctrl+V reads back 42."""
+    desk.fresh()
+    calculator = desk.open(CALCULATOR)
+    readout = find(calculator, None, "Affichage")
+    if readout is None:
+        raise Problem('no readout named "Affichage" in the calculator')
+    window = wait_for(lambda: x11_window(CALCULATOR.window))
+    if not window:
+        raise Problem("the calculator has no managed X11 window")
+    xdotool("windowactivate", "--sync", str(int(window, 16)))
+    xdotool("type", "--delay", "60", "12+3=")
+    if wait_for(lambda: readout_shows(readout) == "15") is not True:
+        raise Problem(f'after "12+3=" typed, the readout shows "{readout_shows(readout)}", not "15"')
+    xdotool("key", "ctrl+c")
+    if wait_for(lambda: x11_clipboard() == "15") is not True:
+        problems.append(f'after Ctrl+C the X clipboard holds "{x11_clipboard()}", not "15"')
+    with X11ClipboardText("7X6="):
+        if wait_for(lambda: x11_clipboard() == "7X6=") is not True:
+            raise Problem("xclip did not take the clipboard")
+        xdotool("key", "ctrl+v")
+        if wait_for(lambda: readout_shows(readout) == "42") is not True:
+            problems.append(f'after "7X6=" pasted, the readout shows "{readout_shows(readout)}", not "42"')
+    desk.close(CALCULATOR, problems)
+
+
 def title_bar(chain, title, wanted):
     """Under X11 the window manager draws the title bar from what the window
     asks for: exactly the boxes `wanted` (and resizing with maximise). The
@@ -485,6 +547,8 @@ X11_SCENARIOS = (
     ("the tools window's title bar: minimise, maximise, close",
      title_bar((TOOLS,), TOOLS.window, {"minimise", "maximise", "close", "resizing"})),
     ("the About box's title bar: close only; not resizable", title_bar((ABOUT_FROM_MAIN,), ABOUT, {"close"})),
+    ('"12+3=" typed on the calculator reads back 15; Ctrl+C and Ctrl+V go through the X clipboard',
+     calculator_from_the_keyboard),
 )
 
 
