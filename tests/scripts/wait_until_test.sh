@@ -8,17 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/lib.sh"
 set +e
 
-passed=0
-failed=0
-check() {  # name status message
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "ok   $1"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $1: $3"
-    fi
-}
+source "$here/check.sh"
 
 rounds=0
 lefts=()
@@ -43,6 +33,4 @@ check "returns as soon as the command succeeds" $? "status $?"
 [ "$rounds" -eq 3 ]
 check "and runs it no more" $? "$rounds rounds"
 
-echo
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

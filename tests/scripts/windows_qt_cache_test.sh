@@ -96,17 +96,7 @@ export PATH="$bin:$PATH"
 echo "qm" >"$scratch/qtbase_fr.qm"
 ensure_packages() { :; }
 
-passed=0
-failed=0
-check() {  # name condition-status message
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "ok   $1"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $1: $3"
-    fi
-}
+source "$here/check.sh"
 
 # One build into a new cache, as stage 40 calls it; the output is kept.
 build_once() {  # cache
@@ -178,6 +168,4 @@ check "an unmarked cache is built again" $? "$(tr '\n' '|' <"$scratch/out")"
 grep -q "half-built by an earlier run; building it again" "$scratch/out"
 check "the run says the cache was half-built" $? "$(tr '\n' '|' <"$scratch/out")"
 
-echo
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary
