@@ -59,7 +59,12 @@ windows_stage() {
     fi
 
     local tested=$SECONDS
-    run_ctest "$build"
+    # Wine now and then fails to start a program at all: a test case then
+    # ends at once with no output, not even GoogleTest's first line (seen
+    # once in some thousand starts, on a case that passes on every other
+    # run). A case that fails here runs once more, and fails only if it
+    # fails again; the Linux stages give no second try.
+    run_ctest "$build" --repeat until-pass:2
     echo "==> Windows tests under Wine: $((SECONDS - tested)) s"
     local bridged=$SECONDS
     _windows_real_wine "$build"
